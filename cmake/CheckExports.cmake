@@ -1,10 +1,39 @@
 # cmake -DMODULE=<file> -DEXPORTS=<list file> -P CheckExports.cmake
 # Compares the defined symbols of a module's dynamic symbol table with its export list.
+#
+# An executable's table also holds the data it imports by copy relocation (stdout, environ,
+# std::cout...): those are defined at the addresses that R_*_COPY relocations fill and are not
+# exports of the module, so they are left out.
+cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND nm -D --defined-only --format=posix "${MODULE}"
                 OUTPUT_VARIABLE out RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${MODULE}: ${err}")
 endif()
+execute_process(COMMAND readelf -rW "${MODULE}"
+                OUTPUT_VARIABLE relocs RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "readelf failed on ${MODULE}: ${err}")
+endif()
+
+function(normalise_address hex result)
+  string(TOLOWER "${hex}" hex)
+  string(REGEX REPLACE "^0+" "" hex "${hex}")
+  if(hex STREQUAL "")
+    set(hex "0")
+  endif()
+  set(${result} "${hex}" PARENT_SCOPE)
+endfunction()
+
+set(copied "")
+string(REPLACE "\n" ";" relocRows "${relocs}")
+foreach(row IN LISTS relocRows)
+  if(row MATCHES "^ *([0-9a-fA-F]+) +[0-9a-fA-F]+ +R_[A-Z0-9_]+_COPY ")
+    normalise_address("${CMAKE_MATCH_1}" addr)
+    list(APPEND copied "${addr}")
+  endif()
+endforeach()
+
 string(REPLACE "\n" ";" rows "${out}")
 set(actual "")
 foreach(row IN LISTS rows)
@@ -12,6 +41,12 @@ foreach(row IN LISTS rows)
     continue()
   endif()
   string(REGEX MATCH "^[^ ]+" sym "${row}")
+  if(row MATCHES "^[^ ]+ [A-Za-z] ([0-9a-fA-F]+)")
+    normalise_address("${CMAKE_MATCH_1}" addr)
+    if(addr IN_LIST copied)
+      continue()
+    endif()
+  endif()
   string(REGEX REPLACE "@.*$" "" sym "${sym}")
   list(APPEND actual "${sym}")
 endforeach()

@@ -1,6 +1,7 @@
 # velq_module(<target>
 #   FILE <exact file name, e.g. Velq2t5.DLL or Velq2tQ.EXE>
-#   FAMILY A|B | TEST        driver directory of the family, or the test module folder
+#   FAMILY A|B|TEST          driver directory of the family, or the test module folder
+#                            (a bare TEST keyword is accepted too)
 #   SOURCES ...              sources of the module
 #   EXPORTS ...              the only symbols the module's dynamic table may define
 #   [LIBS ...])              static libraries compiled in (platform is always linked)
@@ -14,7 +15,7 @@ function(velq_module target)
   if(NOT M_FILE)
     message(FATAL_ERROR "velq_module(${target}): FILE is required")
   endif()
-  if(M_TEST)
+  if(M_TEST OR M_FAMILY STREQUAL "TEST")
     set(dir "${VELQ_TEST_MODULE_DIR}")
   elseif(M_FAMILY STREQUAL "A")
     set(dir "${VELQ_DRIVER_DIR_A}")

@@ -1,12 +1,26 @@
 // Processes started from a command-line string, without a shell.
-// The first token (blank-delimited, or quoted) names the program; the whole command line reaches
-// the child's GetCommandLineW verbatim. No descriptor is inherited. A child whose handles are
-// closed without a wait is still reaped.
+// The first token (blank-delimited, or quoted) names the program when no application name is
+// given; a name without a separator is found in this program's folder, then in PATH. The child's
+// argv is the command line split by the platform's rules, and the whole line reaches the child's
+// GetCommandLineW verbatim. No descriptor beyond standard input, output and error is inherited,
+// whatever bInheritHandles says. A child whose handles are closed without a wait is still reaped.
+// The exit code is the child's exit status; after TerminateProcess the code given there; a child
+// killed by another signal gives 128 + the signal number. hThread is a Thread-kind handle that
+// only waits: it is signalled when the process ends (GetExitCodeThread and ResumeThread do not
+// take it); dwThreadId equals dwProcessId. Creation flags and STARTUPINFO are accepted; only
+// CREATE_UNICODE_ENVIRONMENT changes anything (there are no windows to show or hide).
 #pragma once
 
+#include "platform/base/errors.h"
 #include "platform/base/types.h"
 #include "platform/kernel/sync.h"
 
+#ifndef ERROR_DIRECTORY
+#define ERROR_DIRECTORY 267u  // lpCurrentDirectory is not a folder
+#endif
+
+#define CREATE_UNICODE_ENVIRONMENT 0x00000400u
+#define CREATE_DEFAULT_ERROR_MODE 0x04000000u
 #define CREATE_NO_WINDOW 0x08000000u
 #define DETACHED_PROCESS 0x00000008u
 #define NORMAL_PRIORITY_CLASS 0x00000020u
@@ -49,6 +63,8 @@ typedef struct _PROCESS_INFORMATION {
   DWORD dwThreadId;
 } PROCESS_INFORMATION, *LPPROCESS_INFORMATION;
 
+// lpEnvironment NULL inherits this process's environment; otherwise a block of NUL-terminated
+// "name=value" strings ending with an empty one, UTF-16 with CREATE_UNICODE_ENVIRONMENT, else ANSI.
 PLATFORM_API BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
                                  LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
                                  LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,

@@ -1,0 +1,4 @@
+#pragma once
+#if WANT_ERROR
+#error this header refuses
+#endif
