@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
+#include "platform/base/internal/roots.h"
 #include "tests/support/scratch_dir.h"
 
 extern char** environ;
@@ -150,8 +152,22 @@ GsRun RunGhostscript(const std::vector<std::string>& args, const std::string& jo
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  // Ghostscript lets SAFER jobs read its temporary folder (TMPDIR, else /tmp): give it a private
+  // one, so that only the files a test names are readable wherever the build tree lives.
+  std::string tmp = velq::plat::HomeRoot() + "/gs-tmp";
+  velq::plat::MakeDirs(tmp, 0700);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string_view v(*e);
+    if (v.starts_with("TMPDIR=") || v.starts_with("TEMP=") || v.starts_with("TMP=")) continue;
+    env.emplace_back(v);
+  }
+  env.push_back("TMPDIR=" + tmp);
+  std::vector<char*> cenv;
+  for (auto& e : env) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "gs", &actions, nullptr, cargv.data(), environ);
+  int rc = posix_spawnp(&pid, "gs", &actions, nullptr, cargv.data(), cenv.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
