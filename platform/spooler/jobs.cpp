@@ -11,6 +11,7 @@
 #include "platform/registry/internal/posix_io.h"
 #include "platform/spooler/internal/printer_handle.h"
 #include "platform/spooler/internal/test_sinks.h"
+#include "platform/spooler/internal/write_observer.h"
 #include "platform/spooler/spooler.h"
 
 namespace velq::plat::spool {
@@ -168,7 +169,8 @@ PLATFORM_API BOOL EndPagePrinter(HANDLE hPrinter) {
   });
 }
 
-PLATFORM_API BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+// The write itself; WritePrinter lets the handle's write observer see it.
+static BOOL WriteToJob(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
   try {
     if (!pcWritten) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -205,6 +207,10 @@ PLATFORM_API BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWOR
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
+}
+
+PLATFORM_API BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+  return ObserveWrite(hPrinter, WriteToJob(hPrinter, pBuf, cbBuf, pcWritten));
 }
 
 PLATFORM_API BOOL EndDocPrinter(HANDLE hPrinter) {

@@ -1,0 +1,25 @@
+// The types of the driver entry points that the GDI client calls.
+#pragma once
+
+#include "platform/engine/engine.h"
+#include "platform/engine/objects.h"
+
+typedef struct _FONTOBJ FONTOBJ;
+
+typedef BOOL (*PFN_DrvEnableDriver)(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
+typedef DHPDEV (*PFN_DrvEnablePDEV)(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
+                                    ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,
+                                    LPWSTR pwszDeviceName, HANDLE hDriver);
+typedef void (*PFN_DrvCompletePDEV)(DHPDEV dhpdev, HDEV hdev);
+typedef void (*PFN_DrvDisablePDEV)(DHPDEV dhpdev);
+typedef BOOL (*PFN_DrvResetPDEV)(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
+typedef HSURF (*PFN_DrvEnableSurface)(DHPDEV dhpdev);
+typedef void (*PFN_DrvDisableSurface)(DHPDEV dhpdev);
+typedef BOOL (*PFN_DrvStartDoc)(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId);
+typedef BOOL (*PFN_DrvEndDoc)(SURFOBJ* pso, FLONG fl);
+typedef BOOL (*PFN_DrvStartPage)(SURFOBJ* pso);
+typedef BOOL (*PFN_DrvSendPage)(SURFOBJ* pso);
+typedef ULONG (*PFN_DrvEscape)(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+typedef ULONG (*PFN_DrvDrawEscape)(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn, PVOID pvIn);
+typedef ULONG (*PFN_DrvFontManagement)(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut,
+                                       PVOID pvOut);

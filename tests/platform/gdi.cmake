@@ -1,0 +1,13 @@
+# The GDI client's printer DCs: a recording graphics DLL and a recording printer interface DLL.
+set(VELQ_GDI_MOD_SRC "${CMAKE_CURRENT_LIST_DIR}/gdimods")
+
+velq_module(gdimod_trace_driver FILE GdiTraceDrv.DLL FAMILY TEST
+            SOURCES ${VELQ_GDI_MOD_SRC}/trace_driver.cpp EXPORTS DrvEnableDriver)
+velq_module(gdimod_trace_ui FILE GdiTraceUi.DLL FAMILY TEST
+            SOURCES ${VELQ_GDI_MOD_SRC}/trace_ui.cpp EXPORTS DrvDocumentEvent)
+
+velq_test(platform_gdi_printing LABEL platform
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/gdi_dc_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/gdi_job_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/gdi_escape_test.cpp)
+add_dependencies(platform_gdi_printing gdimod_trace_driver gdimod_trace_ui)

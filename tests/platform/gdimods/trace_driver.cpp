@@ -1,0 +1,257 @@
+// A graphics DLL for the GDI client's tests: it records every call of the driver interface in the
+// trace, writes a line of output per document step through the spooler handle it was given, and
+// answers GDIINFO values that follow the DEVMODE's orientation.
+//
+// Script: "drv.enablepdev=fail", "drv.startdoc=fail:<error>", "drv.sendpage=fail:<error>".
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/errors.h"
+#include "platform/engine/engine.h"
+#include "platform/gdi/gdi.h"
+#include "platform/spooler/spooler.h"
+#include "tests/platform/gdimods/trace.h"
+
+#define GDIMOD_EXPORT extern "C" __attribute__((visibility("default")))
+
+typedef struct _FONTOBJ FONTOBJ;
+
+using gdimod::Script;
+using gdimod::Trace;
+
+namespace {
+
+constexpr DWORD kMagic = 0x56445054u;  // "TPDV"
+
+struct TracePdev {
+  DWORD magic = kMagic;
+  int id = 0;
+  HDEV hdev = nullptr;
+  HANDLE hPrinter = nullptr;
+  HSURF hsurf = nullptr;
+  bool landscape = false;
+  int pages = 0;
+};
+
+int g_nextPdev = 0;
+
+TracePdev* PdevOf(DHPDEV d) {
+  auto* p = reinterpret_cast<TracePdev*>(d);
+  return p && p->magic == kMagic ? p : nullptr;
+}
+TracePdev* PdevOf(SURFOBJ* pso) { return pso ? PdevOf(pso->dhpdev) : nullptr; }
+int IdOf(TracePdev* p) { return p ? p->id : 0; }
+
+// The printer name that the spooler handle names, or "-" when it no longer works.
+std::string PrinterOf(HANDLE h) {
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  if (needed == 0) return "-";
+  std::vector<BYTE> buf(needed);
+  if (!GetPrinterW(h, 2, buf.data(), needed, &needed)) return "-";
+  return gdimod::Ascii(reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pPrinterName);
+}
+
+// The error of a "fail:<error>" answer, or 0 when the script asks for no failure.
+DWORD ScriptedFailure(const char* key) {
+  const std::string v = Script(key);
+  if (v.rfind("fail", 0) != 0) return 0;
+  return v.size() > 5 ? static_cast<DWORD>(std::strtoul(v.c_str() + 5, nullptr, 10)) : ERROR_INVALID_FUNCTION;
+}
+
+BOOL Output(TracePdev* p, const std::string& text) {
+  DWORD written = 0;
+  return WritePrinter(p->hPrinter, const_cast<char*>(text.data()), static_cast<DWORD>(text.size()), &written);
+}
+
+DHPDEV EnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
+                  ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName, HANDLE hDriver) {
+  const int id = ++g_nextPdev;
+  Trace("ddi EnablePDEV pdev=%d dm=%s device=%s printer=%s cPat=%u patterns=%d caps=%d devinfo=%d log=%s", id,
+        gdimod::Tag(pdm).c_str(), gdimod::Ascii(pwszDeviceName).c_str(), PrinterOf(hDriver).c_str(), cPat,
+        phsurfPatterns != nullptr, cjCaps == sizeof(GDIINFO), cjDevInfo == sizeof(DEVINFO),
+        pwszLogAddress ? "set" : "NULL");
+  if (Script("drv.enablepdev") == "fail") {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  auto* p = new TracePdev;
+  p->id = id;
+  p->hdev = hdev;
+  p->hPrinter = hDriver;
+  p->landscape = pdm && pdm->dmSize >= offsetof(DEVMODEW, dmFields) + 4 && (pdm->dmFields & DM_ORIENTATION) &&
+                 pdm->dmOrientation == DMORIENT_LANDSCAPE;
+
+  GDIINFO gi{};
+  gi.ulVersion = 0x400;
+  gi.ulTechnology = DT_RASPRINTER;
+  gi.ulHorzSize = static_cast<ULONG>(-203200);  // micrometres
+  gi.ulVertSize = 279;                          // millimetres
+  gi.ulHorzRes = 4800;
+  gi.ulVertRes = 6600;
+  gi.cBitsPixel = 24;
+  gi.cPlanes = 1;
+  gi.ulNumColors = 8;
+  gi.flRaster = 0x0001;
+  gi.ulLogPixelsX = 600;
+  gi.ulLogPixelsY = 601;
+  gi.flTextCaps = 0x19F7;
+  gi.ulAspectX = 600;
+  gi.ulAspectY = 600;
+  gi.ulAspectXY = 848;
+  gi.ptlPhysOffset = {150, 207};
+  gi.szlPhysSize = {5100, 7014};
+  if (p->landscape) {
+    std::swap(gi.ulHorzSize, gi.ulVertSize);
+    std::swap(gi.ulHorzRes, gi.ulVertRes);
+    std::swap(gi.ptlPhysOffset.x, gi.ptlPhysOffset.y);
+    std::swap(gi.szlPhysSize.cx, gi.szlPhysSize.cy);
+  }
+  std::memcpy(pdevcaps, &gi, cjCaps < sizeof gi ? cjCaps : sizeof gi);
+  DEVINFO di{};
+  di.flGraphicsCaps = 0x211F;
+  di.cFonts = 35;
+  di.iDitherFormat = BMF_24BPP;
+  std::memcpy(pdi, &di, cjDevInfo < sizeof di ? cjDevInfo : sizeof di);
+  return reinterpret_cast<DHPDEV>(p);
+}
+
+void CompletePDEV(DHPDEV dhpdev, HDEV hdev) {
+  TracePdev* p = PdevOf(dhpdev);
+  Trace("ddi CompletePDEV pdev=%d same_hdev=%d", IdOf(p), p && p->hdev == hdev);
+}
+
+void DisablePDEV(DHPDEV dhpdev) {
+  TracePdev* p = PdevOf(dhpdev);
+  Trace("ddi DisablePDEV pdev=%d printer=%s", IdOf(p), p ? PrinterOf(p->hPrinter).c_str() : "-");
+  if (p) p->magic = 0;
+  delete p;
+}
+
+HSURF EnableSurface(DHPDEV dhpdev) {
+  TracePdev* p = PdevOf(dhpdev);
+  Trace("ddi EnableSurface pdev=%d", IdOf(p));
+  if (!p) return nullptr;
+  SIZEL size = p->landscape ? SIZEL{6600, 4800} : SIZEL{4800, 6600};
+  p->hsurf = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(p), size, BMF_24BPP);
+  if (!p->hsurf || !EngAssociateSurface(p->hsurf, p->hdev, HOOK_BITBLT | HOOK_TEXTOUT)) return nullptr;
+  return p->hsurf;
+}
+
+void DisableSurface(DHPDEV dhpdev) {
+  TracePdev* p = PdevOf(dhpdev);
+  Trace("ddi DisableSurface pdev=%d", IdOf(p));
+  if (p && p->hsurf) EngDeleteSurface(p->hsurf);
+  if (p) p->hsurf = nullptr;
+}
+
+BOOL ResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
+  Trace("ddi ResetPDEV old=%d new=%d", IdOf(PdevOf(oldPdev)), IdOf(PdevOf(newPdev)));
+  return TRUE;
+}
+
+BOOL StartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
+  TracePdev* p = PdevOf(pso);
+  Trace("ddi StartDoc pdev=%d doc=%s job=%u", IdOf(p), gdimod::Ascii(pwszDocName).c_str(), dwJobId);
+  if (DWORD err = ScriptedFailure("drv.startdoc")) {
+    SetLastError(err);
+    return FALSE;
+  }
+  return p && Output(p, "startdoc " + gdimod::Ascii(pwszDocName) + " pdev " + std::to_string(p->id) + "\n");
+}
+
+BOOL EndDoc(SURFOBJ* pso, FLONG fl) {
+  TracePdev* p = PdevOf(pso);
+  Trace("ddi EndDoc pdev=%d fl=%u", IdOf(p), fl);
+  if (!p) return FALSE;
+  if (fl & ED_ABORTDOC) return TRUE;
+  return Output(p, "enddoc\n");
+}
+
+BOOL StartPage(SURFOBJ* pso) {
+  TracePdev* p = PdevOf(pso);
+  Trace("ddi StartPage pdev=%d", IdOf(p));
+  return p != nullptr;
+}
+
+BOOL SendPage(SURFOBJ* pso) {
+  TracePdev* p = PdevOf(pso);
+  Trace("ddi SendPage pdev=%d", IdOf(p));
+  if (!p) return FALSE;
+  if (DWORD err = ScriptedFailure("drv.sendpage")) {
+    SetLastError(err);
+    return FALSE;
+  }
+  p->pages += 1;
+  return Output(p, "page " + std::to_string(p->pages) + " pdev " + std::to_string(p->id) + "\n");
+}
+
+// The escape that QUERYESCSUPPORT asks about, or -1.
+long Queried(ULONG iEsc, ULONG cjIn, PVOID pvIn) {
+  if (iEsc != QUERYESCSUPPORT || !pvIn || cjIn < 2) return -1;
+  if (cjIn >= 4) {
+    DWORD v;
+    std::memcpy(&v, pvIn, 4);
+    return static_cast<long>(v);
+  }
+  WORD w;
+  std::memcpy(&w, pvIn, 2);
+  return w;
+}
+
+// Answers: QUERYESCSUPPORT 1 for escapes from 15000 on, 15004 the pages sent so far plus one,
+// 32801 1, anything else -1 (not supported).
+ULONG Escape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID) {
+  TracePdev* p = PdevOf(pso);
+  Trace("ddi Escape %u pdev=%d in=%u out=%u q=%ld", iEsc, IdOf(p), cjIn, cjOut, Queried(iEsc, cjIn, pvIn));
+  if (iEsc == QUERYESCSUPPORT) return Queried(iEsc, cjIn, pvIn) >= 15000 ? 1 : 0;
+  if (iEsc == 15004) return p ? static_cast<ULONG>(p->pages + 1) : 0;
+  if (iEsc == 32801) return 1;
+  return 0xFFFFFFFFu;
+}
+
+ULONG DrawEscape(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn, PVOID pvIn) {
+  Trace("ddi DrawEscape %u pdev=%d rect=%dx%d clip=%d in=%u q=%ld", iEsc, IdOf(PdevOf(pso)),
+        prcl ? prcl->right - prcl->left : -1, prcl ? prcl->bottom - prcl->top : -1, pco ? pco->iDComplexity : -1,
+        cjIn, Queried(iEsc, cjIn, pvIn));
+  return 2;
+}
+
+ULONG FontManagement(SURFOBJ* pso, FONTOBJ*, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID) {
+  Trace("ddi FontManagement %u pdev=%d in=%u out=%u q=%ld", iMode, IdOf(PdevOf(pso)), cjIn, cjOut,
+        Queried(iMode, cjIn, pvIn));
+  return 3;
+}
+
+template <typename F>
+DRVFN Entry(ULONG index, F fn) {
+  return DRVFN{index, reinterpret_cast<PFN>(fn)};
+}
+
+DRVFN g_functions[] = {
+    Entry(INDEX_DrvEnablePDEV, &EnablePDEV),       Entry(INDEX_DrvCompletePDEV, &CompletePDEV),
+    Entry(INDEX_DrvDisablePDEV, &DisablePDEV),     Entry(INDEX_DrvEnableSurface, &EnableSurface),
+    Entry(INDEX_DrvDisableSurface, &DisableSurface), Entry(INDEX_DrvResetPDEV, &ResetPDEV),
+    Entry(INDEX_DrvStartPage, &StartPage),         Entry(INDEX_DrvStartDoc, &StartDoc),
+    Entry(INDEX_DrvEndDoc, &EndDoc),               Entry(INDEX_DrvSendPage, &SendPage),
+    Entry(INDEX_DrvEscape, &Escape),               Entry(INDEX_DrvDrawEscape, &DrawEscape),
+    Entry(INDEX_DrvFontManagement, &FontManagement),
+};
+
+}  // namespace
+
+GDIMOD_EXPORT BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
+
+GDIMOD_EXPORT BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
+  Trace("ddi EnableDriver version=0x%x cj=%u", iEngineVersion, cj);
+  if (iEngineVersion < DDI_DRIVER_VERSION_NT4 || cj < sizeof(DRVENABLEDATA) || !pded) {
+    SetLastError(ERROR_BAD_DRIVER_LEVEL);
+    return FALSE;
+  }
+  pded->iDriverVersion = DDI_DRIVER_VERSION_NT4;
+  pded->c = sizeof g_functions / sizeof g_functions[0];
+  pded->pdrvfn = g_functions;
+  return TRUE;
+}
