@@ -4,14 +4,18 @@
 #                            (a bare TEST keyword is accepted too)
 #   SOURCES ...              sources of the module
 #   EXPORTS ...              the only symbols the module's dynamic table may define
-#   [LIBS ...])              static libraries compiled in (platform is always linked)
+#   [LIBS ...]               static libraries compiled in (platform is always linked)
+#   [NOPLATFORM])            a module without imports (resource-only libraries): neither the
+#                            platform nor the C and C++ runtimes are linked (-nostdlib) and the
+#                            module is not instrumented by the sanitizer build, so its code may
+#                            call nothing outside itself
 #
 # Modules are built with hidden visibility and a linker version script that holds exactly the
 # listed exports; a test per module compares its dynamic symbol table with the list.
 set(VELQ_MODULE_SCRIPT_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 function(velq_module target)
-  cmake_parse_arguments(M "TEST" "FILE;FAMILY" "SOURCES;EXPORTS;LIBS" ${ARGN})
+  cmake_parse_arguments(M "TEST;NOPLATFORM" "FILE;FAMILY" "SOURCES;EXPORTS;LIBS" ${ARGN})
   if(NOT M_FILE)
     message(FATAL_ERROR "velq_module(${target}): FILE is required")
   endif()
@@ -40,7 +44,22 @@ function(velq_module target)
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")
   velq_warnings(${target})
-  target_link_libraries(${target} PRIVATE ${M_LIBS} platform)
+  if(M_NOPLATFORM)
+    target_link_libraries(${target} PRIVATE ${M_LIBS})
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")  # headers only
+    foreach(prop COMPILE_OPTIONS LINK_OPTIONS)
+      get_target_property(opts ${target} ${prop})
+      if(opts)
+        list(FILTER opts EXCLUDE REGEX "^-f(no-)?sanitize")
+        set_property(TARGET ${target} PROPERTY ${prop} "${opts}")
+      endif()
+    endforeach()
+    target_compile_options(${target} PRIVATE -fno-stack-protector)
+    target_link_options(${target} PRIVATE -nostdlib)
+    set_target_properties(${target} PROPERTIES SKIP_BUILD_RPATH ON)
+  else()
+    target_link_libraries(${target} PRIVATE ${M_LIBS} platform)
+  endif()
 
   # The export list, one symbol a line, kept beside the module for the symbol test.
   set(list_file "${CMAKE_BINARY_DIR}/exports/${target}.exports")

@@ -1,0 +1,10 @@
+// Ids of the PostScript core's own PostScript resources (type 259, PSResource framing). Shared by
+// the core's resource script and its code.
+#pragma once
+
+#define PSRES_PROCSET 1          // the main procset, dictionary QVZ_PS_97
+#define PSRES_PROCSET_EPS 2      // the same for encapsulated output, dictionary QVZ_EPS_97
+#define PSRES_REENCODE 7         // reencode, MapCh and LATENC
+#define PSRES_SCREEN 9           // format (F, A, F, A in tenths): the screen with _QvzSpot
+#define PSRES_SPOT_FIRST 50      // 50 + iSpotFunction: a spot function defining _QvzSpot
+#define PSRES_SPOT_LAST 63
