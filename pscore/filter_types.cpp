@@ -1,4 +1,5 @@
 // The filter types the core has, by the type value given to PushFilter.
+#include "pscore/filter_encoders.h"
 #include "pscore/filter_stack.h"
 #include "pscore/sink_filter.h"
 
@@ -8,6 +9,22 @@ const FilterOps* FindFilterOps(WORD type) {
   switch (type) {
     case kFilterSink:
       return &SinkFilterOps();
+    case kFilterRunLength:
+      return &RunLengthFilterOps();
+    case kFilterAscii85:
+      return &Ascii85FilterOps();
+    case kFilterTbcp:
+      return &TbcpFilterOps();
+    case kFilterLzw:
+      return &LzwFilterOps();
+    case kFilterString:
+      return &StringFilterOps();
+    case kFilterAsciiHex:
+      return &AsciiHexFilterOps();
+    case kFilterDct:
+      return &DctFilterOps();
+    case kFilterFlate:
+      return &FlateFilterOps();
     default:
       return nullptr;
   }

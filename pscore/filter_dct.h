@@ -1,0 +1,17 @@
+// The parameters of the DCT (JPEG) compressor, given to PushFilter with kFilterDct.
+#pragma once
+
+#include "platform/base/types.h"
+
+namespace velq::pscore {
+
+struct DctParams {
+  INT width;      // pixels per row
+  INT height;     // rows
+  BOOL colour;    // TRUE: three components (RGB), FALSE: one (grey)
+  INT quality;    // 0-100 as libjpeg takes it
+  BOOL fastDct;   // the fast integer DCT, else the accurate one
+  INT smoothing;  // libjpeg's smoothing factor, 0-100
+};
+
+}  // namespace velq::pscore
