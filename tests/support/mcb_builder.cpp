@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/devmode_lifecycle.h"
 #include "model/printerdata.h"
 #include "model/setting_ids.h"
 #include "model/valueref.h"
@@ -69,6 +70,7 @@ McbPtr BuildModelControlBlock(const McbSpec& spec) {
   header.lpModelData = md;
   header.lpDeviceNameEntry = entry;
   header.szGraphicsDriverName = u"Velq2t.DLL";
+  header.hLangRes = spec.langRes;
   if (spec.uiSide) header.fStartDocQuery = md->fStartDocQuery;
 
   // Add-on records and their document parts.
@@ -120,6 +122,14 @@ McbPtr BuildModelControlBlock(const McbSpec& spec) {
   // Callback row: the model layer's functions that exist.
   mcb->pfnGetModelDataTable = GetModelDataTable;
   mcb->pfnModelGetOffsetUICB = ModelGetOffsetUICB;
+  mcb->pfnModelMergeEnvironment = ModelMergeEnvironment;
+  mcb->pfnModelDMtoUICB = ModelDMtoUICB;
+  mcb->pfnModelUICBtoDM = ModelUICBtoDM;
+  mcb->pfnModelSyncOrientation = ModelSyncOrientation;
+  mcb->pfnModelSyncPaperSize = ModelSyncPaperSize;
+  mcb->pfnModelSyncPaperSource = ModelSyncPaperSource;
+  mcb->pfnModelSyncCopies = ModelSyncCopies;
+  mcb->pfnModelSyncDuplex = ModelSyncDuplex;
   mcb->pfnModelAddPropertyPage = ModelAddPropertyPage;
   mcb->pfnModelApplyPropertyPage = ModelApplyPropertyPage;
   mcb->pfnModelGenericCallBack = ModelGenericCallBack;
@@ -129,7 +139,7 @@ McbPtr BuildModelControlBlock(const McbSpec& spec) {
   if (spec.buildDefault)
     spec.buildDefault(mcb);
   else
-    CopyInitialParts(mcb);
+    BuildDefaultDevmode(mcb);
   return McbPtr(mcb);
 }
 
@@ -142,6 +152,11 @@ McbPtr BuildModelControlBlock(LPCWSTR deviceName) {
   McbSpec spec;
   spec.modelIndex = index;
   return BuildModelControlBlock(spec);
+}
+
+void BuildDefaultDevmode(_MCB* mcb) {
+  CreateDefaultDM(mcb, mcb->iPrinterIndex, nullptr);
+  ModelDMtoUICB(mcb, mcb->lpDefaultDM);
 }
 
 void CopyInitialParts(_MCB* mcb) {

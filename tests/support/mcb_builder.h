@@ -23,7 +23,9 @@ struct McbSpec {
   // The table that the add-on of a Modules row returns from its GetFuncTable; a row without an
   // entry has no file (its record gets offsets but no parts).
   std::map<INT, const ADDONFUNCTABLE*> addOnTables;
-  // Builds the default DEVMODE at lpDefaultDM; empty: CopyInitialParts.
+  // The language library of the block (hLangRes): the paper and source names come from it.
+  HMODULE langRes = nullptr;
+  // Builds the default DEVMODE at lpDefaultDM; empty: BuildDefaultDevmode.
   std::function<void(_MCB*)> buildDefault;
 };
 
@@ -31,6 +33,9 @@ struct McbSpec {
 McbPtr BuildModelControlBlock(const McbSpec& spec);
 // By device name; NULL (ERROR_INVALID_PARAMETER) for a name the device-name table does not have.
 McbPtr BuildModelControlBlock(LPCWSTR deviceName);
+
+// The default DEVMODE as the hosts build it: CreateDefaultDM, then ModelDMtoUICB.
+void BuildDefaultDevmode(_MCB* mcb);
 
 // The default DEVMODE from the model's initial parts: the document part, then each add-on's
 // default parts and the model's printer-sticky part at the block's offsets; the layout fields
