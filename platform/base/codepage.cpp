@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/base/errors.h"
+#include "platform/base/internal/text.h"
 #include "platform/base/strings.h"
 
 namespace {
@@ -96,32 +97,6 @@ bool DecodeUtf8(const unsigned char* s, size_t n, bool strict, std::u16string& o
   return true;
 }
 
-void EncodeUtf8(const char16_t* s, size_t n, std::string& out) {
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-}
 
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -213,7 +188,7 @@ PLATFORM_API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWid
       }
       if (lpUsedDefaultChar) *lpUsedDefaultChar = used ? TRUE : FALSE;
     } else {
-      EncodeUtf8(lpWideCharStr, n, text);
+      text = velq::plat::ToUtf8(std::u16string_view(lpWideCharStr, static_cast<size_t>(n)));
     }
     if (page == Page::Ansi)
       return Deliver(text, lpMultiByteStr, cbMultiByte, terminated, [](const std::string&, size_t) { return true; });
