@@ -1,5 +1,6 @@
 // The family-A model data: the three models TOVAR QN-410 PS, QN-450 PS and QN-490 PS and the
 // tables their records point to. The records differ only in their print rate.
+#include "model/actionlists_a.h"
 #include "model/defaults.h"
 #include "model/modeldata.h"
 #include "model/programs_a.h"
@@ -162,6 +163,11 @@ constexpr MODELDATA MakeModelData(const PRINTRATE* printRate) {
   md.lpPrtStickyInitial = &kInitialDevmode.iDuplexUnit;
   md.iNumModules = 22;
   md.lpModules = Modules;
+  md.lpActStartDoc = ActStartDoc;
+  md.lpActEndDoc = ActEndDoc;
+  md.lpActAbortDoc = ActAbortDoc;
+  md.lpActStartPage = ActStartPage;
+  md.lpActEndPage = ActEndPage;
   md.lpWinIniTable = WinIniTable;
   md.lpBinPaperMap = BinPaperMap;
   md.lpBinCopiesMap = BinCopiesMap;

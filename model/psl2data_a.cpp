@@ -2,6 +2,7 @@
 // elsewhere they are chosen here, and each choice is written down beside its table.
 #include <cstddef>
 
+#include "model/actionlists_a.h"
 #include "model/programs_a.h"
 #include "model/psl2data.h"
 
@@ -94,7 +95,17 @@ constexpr PSL2DATA BuildPSL2Data() {
   p.iSize = sizeof(PSL2DATA);
   p.lpMapUItoValues = MapUItoValues;
   p.lpPrinterMemoryTable = &PrinterMemoryTable;
+  p.lpPdlReset = ActPdlEmpty;
+  p.lpPdlJCLStart = ActPdlEmpty;
+  p.lpPdlJCLtoPS = ActPdlEmpty;
   p.lpPdlPStoJCL = "";  // no job-end text
+  p.lpActJCLProlog = ActJCLProlog;
+  p.lpActPrologPPD = ActPrologPPD;
+  p.lpActStartDocPPD = ActStartDocPPD;
+  p.lpActEndDocPPD = ActEndDocPPD;
+  p.lpActAbortDocPPD = ActAbortDocPPD;
+  p.lpActStartPagePPD = ActStartPagePPD;
+  p.lpActEndPagePPD = ActEndPagePPD;
   p.iReserved15 = 1;
   p.lpMultipleImagesTable = MultipleImagesTable;
   p.iReserved17 = 5011;
@@ -105,6 +116,8 @@ constexpr PSL2DATA BuildPSL2Data() {
   p.iLanguageLevel = 8211;
   p.dwFlags = 3080;
   p.lpTTFontTable = &TTFontTable;
+  p.lpActStartLogicalPage = ActStartLogicalPage;
+  p.lpActEndLogicalPage = ActEndLogicalPage;
   p.vrType1ThresholdMode = Ref(kLayout, "iType1ThresholdMode");
   p.vrType1Threshold = Ref(kLayout, "iType1Threshold");
   p.vrAscii85Text = Ref(kLayout, "iAscii85Text");
