@@ -1,0 +1,13 @@
+# The deliverable Velq2t.DLL in the build's family-A driver folder, and the whole road through the
+# GDI client to a print stream that Ghostscript renders.
+velq_test(graphics_module LABEL graphics
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/module_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/print_job_test.cpp
+          LIBS velq_graphics velq_print)
+add_dependencies(graphics_module Velq2t Velq2t5 Velq2t1)
+
+# velq-print, the main job, run as a program.
+velq_test(tools_print_command LABEL tools
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/print_command_test.cpp
+          LIBS velq_model)
+add_dependencies(tools_print_command velq-print)

@@ -1,0 +1,63 @@
+// The deliverable Velq2t.DLL as GDI loads it from the family's driver folder: its exports, its
+// entry (which finds the PostScript core beside it), and the hooks of exactly the core's filled
+// slots.
+#include "platform/kernel/module.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/dispatch_table.h"
+#include "platform/base/errors.h"
+#include "platform/base/internal/text.h"
+#include "pscore/functable.h"
+
+namespace {
+
+using velq::plat::FromUtf8;
+
+template <typename F>
+F Export(HMODULE m, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(m, name)));
+}
+
+HMODULE Load(const char* file) { return LoadLibraryW(FromUtf8(std::string(VELQ_DRIVER_DIR_A "/") + file).c_str()); }
+
+TEST(GraphicsModule, HandsOutAHookForEveryFilledSlotOfTheCoreBesideIt) {
+  HMODULE dll = Load("Velq2t.DLL");
+  ASSERT_NE(dll, nullptr) << GetLastError();
+  auto enable = Export<BOOL (*)(ULONG, ULONG, DRVENABLEDATA*)>(dll, "DrvEnableDriver");
+  auto disable = Export<void (*)()>(dll, "DrvDisableDriver");
+  auto query = Export<BOOL (*)(DWORD, PVOID, DWORD, PDWORD)>(dll, "DrvQueryDriverInfo");
+  ASSERT_TRUE(enable && disable && query);
+
+  // The core as the DLL sees it: the file of row 5 in the same folder.
+  HMODULE core = Load("Velq2t5.DLL");
+  ASSERT_NE(core, nullptr);
+  auto getFuncTable = Export<COREFUNCTABLE* (*)(HMODULE)>(core, "GetFuncTable");
+  ASSERT_NE(getFuncTable, nullptr);
+
+  DRVENABLEDATA ded{};
+  ASSERT_TRUE(enable(DDI_DRIVER_VERSION_NT5, sizeof ded, &ded)) << GetLastError();
+  const COREFUNCTABLE* table = getFuncTable(core);
+  std::vector<ULONG> expected;
+  for (const auto& row : velq::graphics::entire_fn_table)
+    if (table->apfnSlots[row.dwCoreSlot] != nullptr) expected.push_back(row.dwDdiIndex);
+  std::vector<ULONG> got;
+  for (ULONG i = 0; i < ded.c; ++i) got.push_back(ded.pdrvfn[i].iFunc);
+  EXPECT_EQ(got, expected);
+  EXPECT_GE(got.size(), 6u) << "at least the PDEV and surface entries";
+  EXPECT_EQ(ded.iDriverVersion, 0x20000u);
+
+  DWORD needed = 0, mode = 0;
+  EXPECT_TRUE(query(DRVQUERY_USERMODE, &mode, sizeof mode, &needed));
+  EXPECT_EQ(mode, 1u);
+  SetLastError(0);
+  EXPECT_FALSE(enable(0x10000, sizeof ded, &ded));
+  EXPECT_EQ(GetLastError(), ERROR_BAD_DRIVER_LEVEL);
+  disable();
+  FreeLibrary(core);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// velq-print, run as a program: the main job. Its command line and exit codes, the printer it
+// installs on first use, the options it stores with the printer and refuses, and the stream and
+// PNG pages of a job.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "model/devmode.h"
+#include "model/printerdata.h"
+#include "platform/base/internal/text.h"
+#include "platform/spooler/spooler.h"
+#include "tests/graphics/job_checks.h"
+#include "tests/support/scratch_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using velq::test::ReadFileBytes;
+using velq::test::ScratchDir;
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Drain(int fd) {
+  std::string s;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return s;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+class PrintCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = std::make_unique<ScratchDir>("velqprint");
+    setenv("VELQ_REGISTRY_ROOT", (*scratch_ / "registry").c_str(), 1);
+    setenv("VELQ_SPOOL_ROOT", (*scratch_ / "spool").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("VELQ_REGISTRY_ROOT");
+    unsetenv("VELQ_SPOOL_ROOT");
+  }
+
+  // The program in the scratch folder as its working directory.
+  Result Run(const std::vector<std::string>& args) {
+    const std::string program = VELQ_BINARY_DIR "/bin/velq-print";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
+    posix_spawn_file_actions_addclose(&fa, outPipe[0]);
+    posix_spawn_file_actions_addclose(&fa, errPipe[0]);
+    posix_spawn_file_actions_addchdir_np(&fa, scratch_->path().c_str());
+    pid_t pid = 0;
+    Result r;
+    const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    std::thread errReader([&] { r.err = Drain(errPipe[0]); });
+    r.out = Drain(outPipe[0]);
+    errReader.join();
+    if (rc != 0) return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+
+  // The printer-sticky part the printer keeps.
+  std::vector<BYTE> PrinterPart(const std::u16string& printer) {
+    std::u16string name = printer;
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(name.data(), &h, nullptr)) return {};
+    std::vector<BYTE> part(CDM_A_OFFSET_SS - CDM_A_OFFSET_PS);
+    DWORD size = 0;
+    const BOOL ok = GetPrinterDataFromRegistry(h, &size, part.data(), static_cast<DWORD>(part.size()));
+    ClosePrinter(h);
+    return ok ? part : std::vector<BYTE>{};
+  }
+
+  std::unique_ptr<ScratchDir> scratch_;
+};
+
+TEST_F(PrintCommandTest, HelpAndCommandLineMistakes) {
+  Result r = Run({"--help"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("usage: velq-print"), std::string::npos);
+  const std::vector<std::vector<std::string>> bad = {
+      {"--pages", "0"},    {"--pages", "two"},          {"--pages"},          {"--bogus", "1"},
+      {"stray"},           {"--orientation", "upside"}, {"--duplex", "both"}, {"--set", "iMultiImage"},
+      {"--dpi", "100000"}, {"--printer-option", "=1"},
+  };
+  for (const auto& args : bad) {
+    r = Run(args);
+    EXPECT_EQ(r.code, 2) << args[0];
+    EXPECT_NE(r.err.find("Try 'velq-print --help'"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << args[0];
+  }
+}
+
+TEST_F(PrintCommandTest, RefusalsSayWhy) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--model", "ACME"}, "no model \"ACME\""},
+      {{"--model", "QN-4"}, "more than one model"},
+      {{"--paper", "Tabloid 9"}, "no paper \"Tabloid 9\" (papers: Letter"},
+      {{"--set", "iMultiImage=99"}, "iMultiImage (1023) takes 0 to 6, not 99"},
+      {{"--set", "1023=x"}, "takes a number"},
+      {{"--set", "iDuplexUnit=1"}, "use --printer-option"},
+      {{"--set", "noSuchField=1"}, "no setting named \"noSuchField\""},
+      {{"--printer-option", "iJobFinishType=1"}, "the driver's state"},
+      {{"--printer-option", "3106=1"}, "the driver's state"},
+      {{"--printer-option", "iMultiImage=1"}, "use --set"},
+      {{"--driver-dir", "/nonexistent/drivers"}, "has no Velq2t.DLL"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, 1) << c.args[0] << " " << c.args[1];
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(Exists(*scratch_ / "velq-job.ps")) << "nothing was printed";
+}
+
+TEST_F(PrintCommandTest, PrintsAJobOfEveryModelToAFileAndPngPages) {
+  struct Case {
+    const char* model;
+    const char* orientation;
+    const char* paper;
+    double w, l;
+    const char* summary;
+    bool duplex;
+  };
+  const Case cases[] = {
+      {"TOVAR QN-410 PS", "portrait", "A4", 595, 842, "2 pages, A4 (210 x 297 mm), portrait, 3 copies, simplex", false},
+      {"QN-410", "landscape", "Letter", 612, 792,
+       "2 pages, Letter (215 x 279 mm), landscape, 3 copies, duplex long edge", true},
+      {"QN-450", "portrait", "Letter", 612, 792, "2 pages, Letter (215 x 279 mm), portrait, 3 copies, duplex long edge",
+       true},
+      {"QN-450", "landscape", "A4", 595, 842, "2 pages, A4 (210 x 297 mm), landscape, 3 copies, simplex", false},
+      {"qn-490", "portrait", "A4", 595, 842, "2 pages, A4 (210 x 297 mm), portrait, 3 copies, simplex", false},
+      {"QN-490", "landscape", "Letter", 612, 792, "2 pages, Letter (215 x 279 mm), landscape, 3 copies, simplex",
+       false},
+  };
+  const int pngs = velq::test::CoreRunsDocuments() ? 2 * 3 : 0;  // two pages, three copies each
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.model) + " " + c.orientation;
+    std::vector<std::string> args = {"--model",       c.model,       "--pages",  "2", "--paper",  c.paper,
+                                     "--orientation", c.orientation, "--copies", "3", "--output", "job.ps",
+                                     "--png",         "page",        "--dpi",    "20"};
+    if (c.duplex) args.insert(args.end(), {"--printer-option", "iDuplexUnit=1", "--duplex", "long"});
+    Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << what << ": " << r.err;
+    EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("wrote " + *scratch_ / "job.ps"), std::string::npos) << r.out;
+    velq::test::JobExpectation e;
+    e.pages = 2;
+    e.widthPt = c.w;
+    e.lengthPt = c.l;
+    e.landscape = std::string(c.orientation) == "landscape";
+    e.copies = 3;
+    e.duplex = c.duplex;
+    velq::test::ExpectJob(ReadFileBytes(*scratch_ / "job.ps"), e, what);
+    for (int n = 1; n <= 3; ++n)
+      EXPECT_EQ(Exists(*scratch_ / ("page-" + std::to_string(n) + ".png")), n <= pngs) << what;
+    EXPECT_NE(r.out.find("rendered " + std::to_string(pngs)), std::string::npos) << r.out;
+  }
+  // Each printer was installed once, under its model's device name.
+  const Result again = Run({"--model", "QN-450", "--output", "again.ps"});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.out.find("installed"), std::string::npos) << again.out;
+  for (const char16_t* printer : {u"TOVAR QN-410 PS", u"TOVAR QN-450 PS", u"TOVAR QN-490 PS"}) {
+    std::u16string name = printer;
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+    if (h != nullptr) ClosePrinter(h);
+  }
+}
+
+TEST_F(PrintCommandTest, PrinterOptionsAreStoredWithThePrinterAndDocumentOptionsGoIntoTheJob) {
+  Result r = Run({"--printer-option", "iDuplexUnit=1", "--printer-option", "2052=0", "--set", "1023=2", "--set",
+                  "fMirror=1", "--duplex", "long"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("printer options stored"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("iMultiImage (1023) = 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("fMirror (1019) = 1"), std::string::npos) << r.out;
+  const std::vector<BYTE> part = PrinterPart(u"TOVAR QN-410 PS");
+  ASSERT_FALSE(part.empty());
+  INT duplexUnit = -1, usePrinterFonts = -1;
+  std::memcpy(&duplexUnit, part.data() + (offsetof(_CDEVMODE, iDuplexUnit) - CDM_A_OFFSET_PS), sizeof duplexUnit);
+  std::memcpy(&usePrinterFonts, part.data() + (offsetof(_CDEVMODE, fUsePrinterFonts) - CDM_A_OFFSET_PS),
+              sizeof usePrinterFonts);
+  EXPECT_EQ(duplexUnit, 1);
+  EXPECT_EQ(usePrinterFonts, 0);
+  // The job's own choices reach its public fields.
+  EXPECT_NE(r.out.find("duplex long edge"), std::string::npos) << r.out;
+}
+
+}  // namespace

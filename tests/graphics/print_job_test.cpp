@@ -1,0 +1,126 @@
+// The whole road through the GDI client, as an application prints: a printer of each family-A
+// model with the build's driver folder, the job's DEVMODE from the model layer, CreateDCW,
+// StartDocW, pages, EndDoc; the DLL's PDEV gets the DEVMODE's paper and orientation, and the
+// stream renders in Ghostscript.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+
+#include "graphics/driver_state.h"
+#include "graphics/mcb_cache.h"
+#include "platform/base/errors.h"
+#include "platform/base/internal/text.h"
+#include "platform/gdi/gdi.h"
+#include "platform/spooler/spooler.h"
+#include "tests/graphics/job_checks.h"
+#include "tests/support/scratch_dir.h"
+#include "tools/print/job_settings.h"
+
+namespace {
+
+using velq::plat::FromUtf8;
+using velq::test::JobExpectation;
+using velq::test::ReadFileBytes;
+using velq::test::ScratchDir;
+
+class PrintJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = std::make_unique<ScratchDir>("printjob");
+    setenv("VELQ_SPOOL_ROOT", (*scratch_ / "spool").c_str(), 1);
+    setenv("VELQ_REGISTRY_ROOT", (*scratch_ / "registry").c_str(), 1);
+    ASSERT_TRUE(velq::graphics::SetDriverDirectory(FromUtf8(VELQ_DRIVER_DIR_A).c_str()));
+  }
+  void TearDown() override {
+    unsetenv("VELQ_SPOOL_ROOT");
+    unsetenv("VELQ_REGISTRY_ROOT");
+  }
+  static BOOL Install(const std::u16string& name) {
+    return VelqInstallPrinter(name.c_str(), name.c_str(), FromUtf8(VELQ_DRIVER_DIR_A).c_str(), u"Velq2t.DLL", nullptr,
+                              nullptr, nullptr, nullptr);
+  }
+  // The job's DEVMODE as the print command builds it.
+  static std::vector<BYTE> Devmode(const std::u16string& model, const velq::print::JobSettings& s) {
+    _MCB* mcb = velq::graphics::GetModelDataControlBlock(model.c_str(), nullptr, nullptr);
+    EXPECT_NE(mcb, nullptr);
+    if (mcb == nullptr) return {};
+    std::vector<BYTE> image(reinterpret_cast<BYTE*>(mcb->lpDefaultDM),
+                            reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
+    velq::print::SettingsReport report;
+    std::string why;
+    std::vector<BYTE> dm;
+    EXPECT_TRUE(velq::print::BuildJobDevmode(mcb, s, reinterpret_cast<_CDEVMODE*>(image.data()), &dm, &report, &why))
+        << why;
+    return dm;
+  }
+  std::unique_ptr<ScratchDir> scratch_;
+};
+
+TEST_F(PrintJobTest, EveryModelPrintsPortraitAndLandscapeJobs) {
+  struct Paper {
+    const char* name;
+    double w, l;      // points, portrait
+    LONG w600, l600;  // device pixels at 600 dpi, portrait
+  };
+  const Paper a4{"A4", 595, 842, 4960, 7016}, letter{"Letter", 612, 792, 5100, 6600};
+  for (const char16_t* model : {u"TOVAR QN-410 PS", u"TOVAR QN-450 PS", u"TOVAR QN-490 PS"}) {
+    ASSERT_TRUE(Install(model)) << GetLastError();
+    for (bool landscape : {false, true}) {
+      const Paper& paper = landscape ? letter : a4;
+      velq::print::JobSettings s;
+      s.paper = paper.name;
+      s.orientation = landscape ? "landscape" : "portrait";
+      s.copies = 2;
+      const std::vector<BYTE> dm = Devmode(model, s);
+      ASSERT_FALSE(dm.empty());
+      const std::string what = velq::plat::ToUtf8(model) + (landscape ? " landscape" : " portrait");
+
+      HDC hdc = CreateDCW(u"winspool", model, nullptr, reinterpret_cast<const DEVMODEW*>(dm.data()));
+      ASSERT_NE(hdc, nullptr) << what << ": " << GetLastError();
+      // The PDEV took the DEVMODE: the device is the paper (within the core's rounding of points),
+      // turned for landscape.
+      EXPECT_NEAR(GetDeviceCaps(hdc, PHYSICALWIDTH), landscape ? paper.l600 : paper.w600, 1) << what;
+      EXPECT_NEAR(GetDeviceCaps(hdc, PHYSICALHEIGHT), landscape ? paper.w600 : paper.l600, 1) << what;
+      EXPECT_EQ(GetDeviceCaps(hdc, LOGPIXELSX), 600) << what;
+
+      const std::string out = *scratch_ / (what + ".ps");
+      const std::u16string wOut = FromUtf8(out);
+      DOCINFOW di{};
+      di.cbSize = sizeof di;
+      di.lpszDocName = u"Road test";
+      di.lpszOutput = wOut.c_str();
+      ASSERT_GT(StartDocW(hdc, &di), 0) << what << ": " << GetLastError();
+      for (int page = 0; page < 3; ++page) {
+        ASSERT_GT(StartPage(hdc), 0) << what;
+        ASSERT_GT(EndPage(hdc), 0) << what;
+      }
+      ASSERT_GT(EndDoc(hdc), 0) << what << ": " << GetLastError();
+      ASSERT_TRUE(DeleteDC(hdc));
+
+      JobExpectation e;
+      e.pages = 3;
+      e.widthPt = paper.w;
+      e.lengthPt = paper.l;
+      e.landscape = landscape;
+      e.copies = 2;
+      velq::test::ExpectJob(ReadFileBytes(out), e, what);
+    }
+  }
+}
+
+TEST_F(PrintJobTest, APrinterOfAnUnknownModelCannotMakeADc) {
+  ASSERT_TRUE(Install(u"ACME LASER 9"));
+  SetLastError(0);
+  EXPECT_EQ(CreateDCW(u"winspool", u"ACME LASER 9", nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_PRINTER_DRIVER);
+  // A printer of another name still prints when its DEVMODE names the model.
+  ASSERT_TRUE(Install(u"Office"));
+  velq::print::JobSettings s;
+  const std::vector<BYTE> dm = Devmode(u"TOVAR QN-450 PS", s);
+  HDC hdc = CreateDCW(u"winspool", u"Office", nullptr, reinterpret_cast<const DEVMODEW*>(dm.data()));
+  ASSERT_NE(hdc, nullptr) << GetLastError();
+  DeleteDC(hdc);
+}
+
+}  // namespace

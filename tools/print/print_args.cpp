@@ -1,0 +1,134 @@
+// Parsing the print command's command line.
+#include "tools/print/print_args.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace velq::print {
+
+const char kUsage[] =
+    "usage: velq-print [OPTIONS]\n"
+    "\n"
+    "Prints a job through the driver as an application prints it (GDI client, graphics DLL,\n"
+    "PostScript core, spooler) and writes the print stream to a file. The printer is installed on\n"
+    "first use under the model's device name, with the family's driver folder.\n"
+    "\n"
+    "options:\n"
+    "  --model NAME              the model (default \"TOVAR QN-410 PS\"; a part of the name that\n"
+    "                            only one model has, such as QN-450, will do)\n"
+    "  --printer NAME            the printer to print on (default: the model's device name)\n"
+    "  --driver-dir DIR          the family's driver folder (default: drivers/Velq2t of the build)\n"
+    "  --spool-root DIR          the spool root (default: VELQ_SPOOL_ROOT, or the per-user one)\n"
+    "  --pages N                 pages of the job (default 1)\n"
+    "  --paper NAME|CODE         a paper of the model (\"A4\", \"Letter\"...) or its DEVMODE code\n"
+    "  --orientation portrait|landscape\n"
+    "  --copies N\n"
+    "  --duplex none|long|short\n"
+    "  --set NAME=VALUE          a document option by its setting id (1001...) or field name;\n"
+    "                            may be given more than once\n"
+    "  --printer-option NAME=VALUE\n"
+    "                            a printer option (2001... or a field of the printer-sticky part),\n"
+    "                            stored with the printer; may be given more than once\n"
+    "  --document TITLE          the document name (default \"Velq print job\")\n"
+    "  --output FILE             the print stream (default velq-job.ps)\n"
+    "  --png PREFIX              also render the pages with Ghostscript to PREFIX-1.png, ...\n"
+    "  --dpi N                   PNG resolution (default 72)\n"
+    "  --help                    this text\n"
+    "\n"
+    "exit codes: 0 printed, 1 failed, 2 bad command line\n";
+
+namespace {
+
+bool Number(const std::string& text, int low, int high, int* out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != 0 || v < low || v > high) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool SplitAssignment(const std::string& text, Assignment* a) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  a->name = text.substr(0, eq);
+  a->value = text.substr(eq + 1);
+  return true;
+}
+
+}  // namespace
+
+ParseResult ParsePrintArgs(const std::vector<std::string>& args, PrintRequest* r, std::string* why) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& opt = args[i];
+    if (opt == "--help" || opt == "-h") return ParseResult::Help;
+    if (opt.rfind("--", 0) != 0) {
+      *why = "unexpected argument \"" + opt + "\"";
+      return ParseResult::Error;
+    }
+    if (i + 1 >= args.size()) {
+      *why = "option " + opt + " needs a value";
+      return ParseResult::Error;
+    }
+    const std::string& v = args[++i];
+    Assignment a;
+    if (opt == "--model")
+      r->model = v;
+    else if (opt == "--printer")
+      r->printer = v;
+    else if (opt == "--driver-dir")
+      r->driverDir = v;
+    else if (opt == "--spool-root")
+      setenv("VELQ_SPOOL_ROOT", v.c_str(), 1);
+    else if (opt == "--paper")
+      r->settings.paper = v;
+    else if (opt == "--orientation")
+      r->settings.orientation = v;
+    else if (opt == "--duplex")
+      r->settings.duplex = v;
+    else if (opt == "--document")
+      r->document = v;
+    else if (opt == "--output")
+      r->output = v;
+    else if (opt == "--png")
+      r->pngPrefix = v;
+    else if (opt == "--pages" || opt == "--copies" || opt == "--dpi") {
+      int n = 0;
+      const int high = opt == "--dpi" ? 2400 : 100000;
+      if (!Number(v, 1, high, &n)) {
+        *why = opt + " takes a number from 1 to " + std::to_string(high) + ", not \"" + v + "\"";
+        return ParseResult::Error;
+      }
+      (opt == "--pages" ? r->pages : opt == "--copies" ? r->settings.copies : r->dpi) = n;
+    } else if (opt == "--set" || opt == "--printer-option") {
+      if (!SplitAssignment(v, &a)) {
+        *why = opt + " takes NAME=VALUE, not \"" + v + "\"";
+        return ParseResult::Error;
+      }
+      (opt == "--set" ? r->settings.document : r->settings.printer).push_back(a);
+    } else {
+      *why = "unknown option " + opt;
+      return ParseResult::Error;
+    }
+    if (v.empty() && opt != "--printer-option" && opt != "--set") {
+      *why = "option " + opt + " needs a value";
+      return ParseResult::Error;
+    }
+  }
+  if (!r->settings.orientation.empty() && r->settings.orientation != "portrait" &&
+      r->settings.orientation != "landscape") {
+    *why = "--orientation is portrait or landscape, not \"" + r->settings.orientation + "\"";
+    return ParseResult::Error;
+  }
+  if (!r->settings.duplex.empty() && r->settings.duplex != "none" && r->settings.duplex != "long" &&
+      r->settings.duplex != "short") {
+    *why = "--duplex is none, long or short, not \"" + r->settings.duplex + "\"";
+    return ParseResult::Error;
+  }
+  return ParseResult::Ok;
+}
+
+}  // namespace velq::print

@@ -1,0 +1,280 @@
+// The print command's job: printer, settings, GDI printing, PNG pages.
+#include "tools/print/print_job.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/driver_state.h"
+#include "graphics/mcb_cache.h"
+#include "model/printerdata.h"
+#include "platform/base/errors.h"
+#include "platform/base/internal/text.h"
+#include "platform/base/strings.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/module.h"
+#include "platform/spooler/spooler.h"
+#include "tools/print/ghostscript_png.h"
+#include "tools/spooladm/spool_commands.h"
+
+namespace velq::print {
+namespace {
+
+using plat::FromUtf8;
+using plat::ToUtf8;
+
+constexpr char16_t kGraphicsDll[] = u"Velq2t.DLL";
+
+int Fail(std::ostream& err, const std::string& what) {
+  err << "velq-print: " << what << "\n";
+  return kExitFailure;
+}
+
+int Fail(std::ostream& err, const std::string& what, DWORD code) {
+  return Fail(err, what + ": " + spooladm::ErrorText(code));
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The device-name row of a model: the whole name, or a part that one name alone contains.
+bool FindModel(const std::string& wanted, INT* index, std::string* error) {
+  INT count = 0;
+  const DEVICENAMEENTRY* table = graphics::ModelTable(&count);
+  std::vector<INT> partial;
+  std::string names;
+  for (INT i = 0; i < count; ++i) {
+    const std::string name = ToUtf8(table[i].szDeviceName);
+    names += (names.empty() ? "" : ", ") + ("\"" + name + "\"");
+    if (Upper(name) == Upper(wanted)) {
+      *index = i;
+      return true;
+    }
+    if (Upper(name).find(Upper(wanted)) != std::string::npos) partial.push_back(i);
+  }
+  if (partial.size() == 1 && !wanted.empty()) {
+    *index = partial[0];
+    return true;
+  }
+  *error = (partial.empty() ? "no model \"" : "more than one model matches \"") + wanted + "\" (models: " + names + ")";
+  return false;
+}
+
+// Opens the printer, installing it first when the spool root has none of that name.
+HANDLE OpenOrInstall(const std::u16string& printer, const std::u16string& model, const std::string& driverDir,
+                     DWORD access, std::ostream& out, std::ostream& err) {
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+  std::u16string name = printer;
+  HANDLE h = nullptr;
+  if (OpenPrinterW(name.data(), &h, &defaults)) return h;
+  if (GetLastError() != ERROR_INVALID_PRINTER_NAME) {
+    Fail(err, "cannot open printer \"" + ToUtf8(printer) + "\"", GetLastError());
+    return nullptr;
+  }
+  const std::u16string dir = FromUtf8(driverDir);
+  if (!VelqInstallPrinter(printer.c_str(), model.c_str(), dir.c_str(), kGraphicsDll, nullptr, nullptr, nullptr,
+                          nullptr)) {
+    Fail(err, "cannot install printer \"" + ToUtf8(printer) + "\"", GetLastError());
+    return nullptr;
+  }
+  out << "installed printer \"" << ToUtf8(printer) << "\" (model " << ToUtf8(model) << ", driver folder " << driverDir
+      << ", no printer interface DLL)\n";
+  if (!OpenPrinterW(name.data(), &h, &defaults)) {
+    Fail(err, "cannot open printer \"" + ToUtf8(printer) + "\"", GetLastError());
+    return nullptr;
+  }
+  return h;
+}
+
+// The printer's printer-sticky part over the model's default, when the printer keeps one of the
+// right size.
+void LoadPrinterPart(const _MCB* mcb, HANDLE h, _CDEVMODE* image) {
+  const DWORD size = static_cast<DWORD>(mcb->iOffsetSS - mcb->iOffsetPS);
+  DWORD stored = 0;
+  if (!GetPrinterDataFromRegistry(h, &stored, nullptr, 0) || stored != size) return;
+  GetPrinterDataFromRegistry(h, &stored, reinterpret_cast<BYTE*>(image) + mcb->iOffsetPS, size);
+}
+
+const char* PaperNameOf(SHORT code) {
+  switch (code) {
+    case 1:
+      return "Letter";
+    case 5:
+      return "Legal";
+    case 8:
+      return "A3";
+    case 9:
+      return "A4";
+    case 11:
+      return "A5";
+    default:
+      return nullptr;
+  }
+}
+
+std::string Summary(const DEVMODEW& dm) {
+  std::string s;
+  const char* paper = PaperNameOf(dm.dmPaperSize);
+  s += paper != nullptr ? paper : "paper " + std::to_string(dm.dmPaperSize);
+  s += " (" + std::to_string(dm.dmPaperWidth / 10) + " x " + std::to_string(dm.dmPaperLength / 10) + " mm)";
+  s += dm.dmOrientation == DMORIENT_LANDSCAPE ? ", landscape" : ", portrait";
+  s += ", " + std::to_string(dm.dmCopies) + (dm.dmCopies == 1 ? " copy" : " copies");
+  s += dm.dmDuplex == DMDUP_VERTICAL     ? ", duplex long edge"
+       : dm.dmDuplex == DMDUP_HORIZONTAL ? ", duplex short edge"
+                                         : ", simplex";
+  return s;
+}
+
+std::string GdiFailure(const char* call) {
+  return std::string(call) + " failed: " + spooladm::ErrorText(GetLastError());
+}
+
+// The job through the GDI client: a DC of the printer with the job's DEVMODE, the document and
+// its pages. Returns the job id, 0 on failure.
+int PrintThroughGdi(const std::u16string& printer, const std::vector<BYTE>& devmode, const PrintRequest& r,
+                    const std::string& output, std::string* error) {
+  HDC hdc = CreateDCW(u"winspool", printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  if (hdc == nullptr) {
+    *error = GdiFailure("CreateDCW");
+    return 0;
+  }
+  const std::u16string doc = FromUtf8(r.document), out = FromUtf8(output);
+  DOCINFOW di{};
+  di.cbSize = sizeof di;
+  di.lpszDocName = doc.c_str();
+  di.lpszOutput = out.c_str();
+  int job = StartDocW(hdc, &di);
+  if (job <= 0) {
+    *error = GdiFailure("StartDocW");
+    DeleteDC(hdc);
+    return 0;
+  }
+  for (int page = 1; page <= r.pages; ++page) {
+    if (StartPage(hdc) <= 0) {
+      *error = GdiFailure("StartPage") + " on page " + std::to_string(page);
+      AbortDoc(hdc);
+      DeleteDC(hdc);
+      return 0;
+    }
+    if (EndPage(hdc) <= 0) {
+      *error = GdiFailure("EndPage") + " on page " + std::to_string(page);
+      AbortDoc(hdc);
+      DeleteDC(hdc);
+      return 0;
+    }
+  }
+  if (EndDoc(hdc) <= 0) {
+    *error = GdiFailure("EndDoc");
+    job = 0;
+  }
+  DeleteDC(hdc);
+  return job;
+}
+
+}  // namespace
+
+std::string DefaultDriverDir() {
+  WCHAR program[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
+  std::string path = n > 0 && n < MAX_PATH ? ToUtf8(program) : std::string();
+  const size_t cut = path.find_last_of('/');
+  if (cut == std::string::npos) return "drivers/Velq2t";
+  const std::string bin = path.substr(0, cut);
+  const size_t up = bin.find_last_of('/');
+  return (up == std::string::npos ? std::string(".") : bin.substr(0, up)) + "/drivers/Velq2t";
+}
+
+int RunPrint(const PrintRequest& r, std::ostream& out, std::ostream& err) {
+  const std::string driverDir = r.driverDir.empty() ? DefaultDriverDir() : r.driverDir;
+  if (!IsFile(driverDir + "/" + ToUtf8(kGraphicsDll)))
+    return Fail(err, "the driver folder " + driverDir + " has no " + ToUtf8(kGraphicsDll) +
+                         " (build first, or give --driver-dir)");
+  if (!graphics::SetDriverDirectory(FromUtf8(driverDir).c_str())) return Fail(err, "driver folder path too long");
+
+  INT index = -1;
+  std::string why;
+  if (!FindModel(r.model, &index, &why)) return Fail(err, why);
+  INT count = 0;
+  const DEVICENAMEENTRY& entry = graphics::ModelTable(&count)[index];
+  const std::u16string model = entry.szDeviceName;
+  const std::u16string printer = r.printer.empty() ? model : FromUtf8(r.printer);
+
+  // The model's control block, as the graphics DLL builds it: the default settings and the cores.
+  _MCB* mcb = graphics::GetModelDataControlBlock(model.c_str(), nullptr, nullptr);
+  if (mcb == nullptr) return Fail(err, "cannot load the driver's modules from " + driverDir, GetLastError());
+
+  const DWORD access = r.settings.printer.empty() ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS;
+  HANDLE h = OpenOrInstall(printer, model, driverDir, access, out, err);
+  if (h == nullptr) return kExitFailure;
+  std::vector<BYTE> image(reinterpret_cast<const BYTE*>(mcb->lpDefaultDM),
+                          reinterpret_cast<const BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
+  auto* settings = reinterpret_cast<_CDEVMODE*>(image.data());
+  LoadPrinterPart(mcb, h, settings);
+
+  SettingsReport report;
+  if (!r.settings.printer.empty()) {
+    if (!ApplyPrinterOptions(mcb, r.settings.printer, settings, &report, &why)) {
+      ClosePrinter(h);
+      return Fail(err, why);
+    }
+    const DWORD size = static_cast<DWORD>(mcb->iOffsetSS - mcb->iOffsetPS);
+    if (!SavePrinterDataToRegistry(h, image.data() + mcb->iOffsetPS, size)) {
+      const DWORD code = GetLastError();
+      ClosePrinter(h);
+      return Fail(err, "cannot store the printer options", code);
+    }
+    out << "printer options stored with \"" << ToUtf8(printer) << "\":";
+    for (const std::string& a : report.applied) out << " " << a;
+    out << "\n";
+    report.applied.clear();
+  }
+  ClosePrinter(h);
+
+  std::vector<BYTE> devmode;
+  if (!BuildJobDevmode(mcb, r.settings, settings, &devmode, &report, &why)) return Fail(err, why);
+  if (!report.applied.empty()) {
+    out << "job settings:";
+    for (const std::string& a : report.applied) out << " " << a << ";";
+    out << "\n";
+  }
+  for (const std::string& c : report.changedByRules) out << "note: the model's rules changed " << c << "\n";
+
+  const std::string output = Absolute(r.output);
+  const int job = PrintThroughGdi(printer, devmode, r, output, &why);
+  if (job == 0) return Fail(err, why);
+  struct stat st {};
+  stat(output.c_str(), &st);
+  out << "printed job " << job << " \"" << r.document << "\" on \"" << ToUtf8(printer) << "\": " << r.pages
+      << (r.pages == 1 ? " page, " : " pages, ") << Summary(*reinterpret_cast<const DEVMODEW*>(devmode.data())) << "\n";
+  out << "wrote " << output << " (" << st.st_size << " bytes)\n";
+
+  if (!r.pngPrefix.empty()) {
+    std::vector<std::string> files;
+    if (!RenderPngPages(output, Absolute(r.pngPrefix), r.dpi, &files, &why)) return Fail(err, why);
+    out << "rendered " << files.size() << (files.size() == 1 ? " page" : " pages") << " at " << r.dpi
+        << " dpi with Ghostscript" << (files.empty() ? " (the stream holds no page)" : ":");
+    for (const std::string& f : files) out << " " << f;
+    out << "\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace velq::print

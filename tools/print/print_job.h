@@ -1,0 +1,39 @@
+// The print command's work: a printer of the chosen model (installed on first use under the
+// model's device name, with the family's driver folder and no printer interface DLL), the job's
+// settings built with the model layer, the job printed through the GDI client as an application
+// prints it, and, when asked, its pages rendered to PNG by Ghostscript.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/print/job_settings.h"
+
+namespace velq::print {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr char kDefaultModel[] = "TOVAR QN-410 PS";
+
+struct PrintRequest {
+  std::string model = kDefaultModel;  // a device name, or a part of one that only one model has
+  std::string printer;                // empty: the model's device name
+  std::string driverDir;              // empty: the family folder beside the program
+  std::string output = "velq-job.ps";
+  std::string document = "Velq print job";
+  std::string pngPrefix;  // empty: no PNG pages
+  int dpi = 72;
+  int pages = 1;
+  JobSettings settings;
+};
+
+// The driver folder of family A that a build puts beside the program (<bin>/../drivers/Velq2t).
+std::string DefaultDriverDir();
+
+// Prints the job; what was done goes to out, complaints to err. kExitOk or kExitFailure.
+int RunPrint(const PrintRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace velq::print
