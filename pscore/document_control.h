@@ -25,8 +25,9 @@ constexpr DWORD kJobPageSuppressed = 0x10000000;  // page output suppressed
 
 // More page flags.
 constexpr DWORD kPagePathBracket = 0x8;  // path-bracket mode
+constexpr DWORD kPageFlag20 = 0x20;       // ended with the document (no other use in the core)
 
-// The hooks the output writer calls (BeginPageIfNeeded); StartDoc installs them.
+// The hooks the output writer calls (BeginPageIfNeeded); StartDoc and StartPage install them.
 const CoreOutputHooks& DocumentControlHooks();
 
 // Starts the page when output arrives and the page has not begun yet: the job start on the job's
