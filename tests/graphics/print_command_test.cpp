@@ -2,43 +2,28 @@
 // installs on first use, the options it stores with the printer and refuses, and the stream and
 // PNG pages of a job.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "model/devmode.h"
 #include "model/printerdata.h"
 #include "platform/base/internal/text.h"
 #include "platform/spooler/spooler.h"
 #include "tests/graphics/job_checks.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
-extern char** environ;
 
 namespace {
 
 using velq::test::ReadFileBytes;
 using velq::test::ScratchDir;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Drain(int fd) {
-  std::string s;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return s;
-}
+using Result = velq::test::ProgramResult;
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -59,33 +44,7 @@ class PrintCommandTest : public ::testing::Test {
 
   // The program in the scratch folder as its working directory.
   Result Run(const std::vector<std::string>& args) {
-    const std::string program = VELQ_BINARY_DIR "/bin/velq-print";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
-    posix_spawn_file_actions_addclose(&fa, outPipe[0]);
-    posix_spawn_file_actions_addclose(&fa, errPipe[0]);
-    posix_spawn_file_actions_addchdir_np(&fa, scratch_->path().c_str());
-    pid_t pid = 0;
-    Result r;
-    const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    std::thread errReader([&] { r.err = Drain(errPipe[0]); });
-    r.out = Drain(outPipe[0]);
-    errReader.join();
-    if (rc != 0) return r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return velq::test::RunProgram(VELQ_BINARY_DIR "/bin/velq-print", args, scratch_->path());
   }
 
   // The printer-sticky part the printer keeps.

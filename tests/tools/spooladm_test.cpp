@@ -1,68 +1,28 @@
 // velq-spool, run as a program: its commands, their output and exit codes, and what they leave in
 // the spool root for other processes.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "platform/base/internal/text.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/spooler.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
-extern char** environ;
 
 namespace {
 
 using velq::test::ScratchDir;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Drain(int fd) {
-  std::string s;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return s;
-}
+using Result = velq::test::ProgramResult;
 
 Result Spool(const std::vector<std::string>& args) {
-  const std::string program = VELQ_BINARY_DIR "/bin/velq-spool";
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
-  posix_spawn_file_actions_addclose(&fa, outPipe[0]);
-  posix_spawn_file_actions_addclose(&fa, errPipe[0]);
-  pid_t pid = 0;
-  Result r;
-  const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  std::thread errReader([&] { r.err = Drain(errPipe[0]); });
-  r.out = Drain(outPipe[0]);
-  errReader.join();
-  if (rc != 0) return r;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
+  return velq::test::RunProgram(VELQ_BINARY_DIR "/bin/velq-spool", args);
 }
 
 class SpoolAdmTest : public ::testing::Test {
