@@ -23,10 +23,10 @@
 
 #include <jpeglib.h>
 
-#include "pscore/filter_dct.h"
-#include "pscore/filter_stack.h"
+#include "pscore/output/filter_dct.h"
+#include "pscore/output/filter_stack.h"
 #include "pscore/pool/core_pool.h"
-#include "pscore/writer.h"
+#include "pscore/output/writer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/base/errors.h"
 #include "platform/engine/engine.h"
 #include "platform/kernel/module.h"
-#include "pscore/functable.h"
+#include "pscore/pdev/functable.h"
 
 namespace velq::graphics {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "model/mcb.h"
 #include "platform/base/types.h"
-#include "pscore/pdev_header.h"
+#include "pscore/pdev/pdev_header.h"
 
 #define JFESC_QUERY 15206
 #define JFESC_PAGEMARK 15212

@@ -2,7 +2,7 @@
 #include "graphics/evaluate_binding.h"
 
 #include "model/evaluate.h"
-#include "pscore/functable.h"
+#include "pscore/pdev/functable.h"
 
 namespace velq::graphics {
 

@@ -13,7 +13,7 @@
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/sysinfo.h"
-#include "pscore/functable.h"
+#include "pscore/pdev/functable.h"
 
 // The graphics side's write callback (action-list opcode 12) lives in a file of its own.
 #if __has_include("graphics/model_write_callback.h")

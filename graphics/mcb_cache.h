@@ -6,7 +6,7 @@
 #include "model/mcb.h"
 #include "platform/base/devmode.h"
 #include "platform/base/types.h"
-#include "pscore/pdev_header.h"
+#include "pscore/pdev/pdev_header.h"
 
 namespace velq::graphics {
 

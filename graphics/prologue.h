@@ -12,8 +12,8 @@
 #include "model/mcb.h"
 #include "platform/base/errors.h"
 #include "platform/base/types.h"
-#include "pscore/functable.h"
-#include "pscore/pdev_header.h"
+#include "pscore/pdev/functable.h"
+#include "pscore/pdev/pdev_header.h"
 
 namespace velq::graphics {
 

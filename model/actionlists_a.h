@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "pscore/action_list_format.h"
+#include "model/action_list_format.h"
 
 // Through the model record (model data 11-15).
 extern const ACTIONENTRY ActStartDoc[];

@@ -17,8 +17,7 @@
 #include "model/devmode.h"
 #include "model/fieldtable.h"
 #include "model/mcb.h"
-#include "pscore/action_list_format.h"
-#include "pscore/pdev_header.h"
+#include "model/action_list_format.h"
 
 namespace velq::model::lists {
 
@@ -103,7 +102,7 @@ constexpr ACTIONENTRY FieldText() {
   return ActionFieldText(&kField<Field>);
 }
 // The document title the core keeps in its PDEV.
-inline constexpr ACTIONFIELD kTitleField{0, ACTIONLOC_PDEV, PDEV_TITLE_OFFSET};
+inline constexpr ACTIONFIELD kTitleField{0, ACTIONLOC_PDEV, ACTIONPDEV_TITLE_OFFSET};
 constexpr ACTIONENTRY TitleText() { return ActionFieldText(&kTitleField); }
 
 // The model's write callback with an id and a value.

@@ -2,7 +2,7 @@
 // add-on code. Built into the module itself (and into the tests that drive these exports), not
 // into the core's static library.
 #include "platform/kernel/module.h"
-#include "pscore/functable.h"
+#include "pscore/pdev/functable.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "model/modeldata.h"
 #include "platform/base/internal/text.h"
 #include "platform/kernel/module.h"
-#include "pscore/pdev_header.h"
+#include "pscore/pdev/pdev_header.h"
 #include "tests/graphics/modules/test_cores.h"
 
 namespace velq::test {

@@ -13,7 +13,7 @@
 
 #include "platform/base/internal/text.h"
 #include "platform/kernel/module.h"
-#include "pscore/functable.h"
+#include "pscore/pdev/functable.h"
 #include "tests/support/ghostscript.h"
 
 namespace velq::test {

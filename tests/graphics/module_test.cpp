@@ -11,7 +11,7 @@
 #include "graphics/dispatch_table.h"
 #include "platform/base/errors.h"
 #include "platform/base/internal/text.h"
-#include "pscore/functable.h"
+#include "pscore/pdev/functable.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/escapes.h"
 #include "platform/engine/objects.h"
-#include "pscore/functable.h"
+#include "pscore/pdev/functable.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/pscore/procset_fixture.h"
+#include "tests/pscore/fixtures/procset_fixture.h"
 
 namespace velq::pscore::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "model/evaluate.h"
 #include "model/mcb.h"
 #include "model/programs_a.h"
-#include "pscore/evaluator.h"
+#include "pscore/actions/evaluator.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "model/evaluate.h"
 #include "platform/kernel/module.h"
 #include "platform/registry/registry.h"
-#include "pscore/evaluator.h"
+#include "pscore/actions/evaluator.h"
 #include "tests/support/mcb_builder.h"
 #include "tests/support/scratch_dir.h"
 

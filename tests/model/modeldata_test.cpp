@@ -11,7 +11,7 @@
 #include "model/mcb.h"
 #include "model/modeldata.h"
 #include "model/programs_a.h"
-#include "pscore/evaluator.h"
+#include "pscore/actions/evaluator.h"
 #include "tests/support/mcb_builder.h"
 
 namespace {

@@ -5,5 +5,5 @@ velq_module(model_paper_names FILE VelqPaperNames.DLL FAMILY TEST
 velq_resources(model_paper_names SCRIPT ${CMAKE_CURRENT_LIST_DIR}/resources/paper_names.rc)
 
 velq_test(model_papersize_test LABEL model
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/papersize_test.cpp ${PROJECT_SOURCE_DIR}/pscore/evaluator.cpp LIBS velq_model)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/papersize_test.cpp ${PROJECT_SOURCE_DIR}/pscore/actions/evaluator.cpp LIBS velq_model)
 add_dependencies(model_papersize_test model_paper_names)

@@ -9,8 +9,8 @@
 #include "platform/engine/ddi_enable.h"
 #include "platform/engine/ddi_objects.h"
 #include "platform/kernel/memory.h"
-#include "pscore/evaluator.h"
-#include "pscore/functable.h"
+#include "pscore/actions/evaluator.h"
+#include "pscore/pdev/functable.h"
 #include "tests/graphics/modules/test_cores.h"
 
 extern "C" __attribute__((visibility("default"))) velq::test::CoreLog* TestCoreLog();

@@ -6,7 +6,7 @@
 #include "platform/base/devmode.h"
 #include "platform/engine/ddi_enable.h"
 #include "platform/engine/ddi_objects.h"
-#include "pscore/pdev_header.h"
+#include "pscore/pdev/pdev_header.h"
 #include "tests/graphics/modules/test_cores.h"
 
 extern "C" __attribute__((visibility("default"))) const void* GetFuncTable();
