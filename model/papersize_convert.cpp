@@ -233,10 +233,12 @@ INT ModelGetPaperSize(const _MCB* mcb, _CDEVMODE* dm, const _CDEVMODE* source, I
     else
       PaperSizeSetUicb(mcb, dm, code);
   }
+  // Without a source the answer says whether the paper had to change; with one, the source has the
+  // last word: a paper (the fallback included) that the source lists is taken.
   bool rejected = notFound || clamped;
   if (paperSource != nullptr) {
     const INT code = UPMGetEquivalentPaperType(mcb, dm, CurrentCode(mcb, dm, toDm));
-    if (!SourceTakes(mcb != nullptr ? mcb->lpModelData : nullptr, *paperSource, code)) rejected = true;
+    rejected = !SourceTakes(mcb != nullptr ? mcb->lpModelData : nullptr, *paperSource, code);
   }
   if (notTaken != nullptr) *notTaken = rejected ? 1 : 0;
   return toDm ? dm->dm.dmPaperSize : dm->iPaperSize;

@@ -127,6 +127,23 @@ TEST_F(Merge, PaperFields) {
   }
 }
 
+// A paper the model cannot take falls back to a usable one, and the fallback is taken with its
+// field bits: the merged DEVMODE names its paper.
+TEST_F(Merge, APaperFallbackKeepsItsFieldBits) {
+  for (const SHORT code : {SHORT{260}, SHORT{999}}) {
+    SCOPED_TRACE(code);
+    std::vector<BYTE> in = PublicOnly();
+    Dm(in).dmFields = DM_PAPERSIZE;
+    Dm(in).dmPaperSize = code;
+    Image out(mcb_.get());
+    out->iCopierHDD = 0;  // no booklet papers
+    out->dm.dmFields = 0;
+    MergeInto(out, in);
+    EXPECT_EQ(out->dm.dmPaperSize, 1);
+    EXPECT_EQ(out->dm.dmFields & (DM_PAPERSIZE | DM_FORMNAME), DM_PAPERSIZE | DM_FORMNAME);
+  }
+}
+
 TEST_F(Merge, ThePrivatePartNeedsOneMarker) {
   struct Case {
     INT check1, check2, check3;

@@ -76,14 +76,15 @@ TEST_F(PaperSize, DevmodeToUiTakesTheFirstRuleThatApplies) {
       {"within 2 mm of A4", kSize, 0, u"", 2115, 2985, 1, 6, -1, -1, false, 0},
       {"Letter before its booklet rows", kSize, 0, u"", 2159, 2794, 1, 0, -1, -1, false, 0},
       {"beyond 2 mm: custom", kSize, 0, u"", 2125, 2970, 1, 13, 2510, 3508, true, 0},
-      {"custom above the limits", kSize, 0, u"", 5000, 6000, 1, 13, 3513, 5105, true, 1},
-      {"custom below the limits", kSize, 0, u"", -100, 0, 1, 13, 1183, 1750, true, 1},
+      // A clamped size and a fallback are still taken: the source lists them.
+      {"custom above the limits", kSize, 0, u"", 5000, 6000, 1, 13, 3513, 5105, true, 0},
+      {"custom below the limits", kSize, 0, u"", -100, 0, 1, 13, 1183, 1750, true, 0},
       {"custom by name with a size", DM_FORMNAME | kSize, 0, u"Custom Paper Size", 1500, 2000, 1, 13, 1772, 2362, true,
        0},
       {"custom by code without a size", DM_PAPERSIZE, 256, u"", 0, 0, 1, 13, 0, 0, false, 0},
       {"booklet paper", DM_PAPERSIZE, 260, u"", 0, 0, 1, 17, -1, -1, false, 0},
       // The fallback (the default DEVMODE's Letter) brings its size along.
-      {"booklet paper without the disk", DM_PAPERSIZE, 260, u"", 0, 0, 0, 0, 2550, 3300, false, 1},
+      {"booklet paper without the disk", DM_PAPERSIZE, 260, u"", 0, 0, 0, 0, 2550, 3300, false, 0},
   };
   for (const ToUiCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,11 +178,12 @@ TEST_F(PaperSize, UiToDevmodeClampsACustomSize) {
     BOOL clamped, notTaken;
   } cases[] = {
       {6, 0, 0, 1, 1, 9, u"A4", 2100, 2970, 0, 0},
-      {13, 4000, 3000, 1, 1, 256, u"Custom Paper Size", 2974, 2540, 1, 1},  // 3513 x 254 / 300
+      // The source takes every paper, the clamped size and the fallback included.
+      {13, 4000, 3000, 1, 1, 256, u"Custom Paper Size", 2974, 2540, 1, 0},  // 3513 x 254 / 300
       {13, 2000, 3000, 1, 1, 256, u"Custom Paper Size", 1693, 2540, 0, 0},
-      {13, -7, 0x7FFFFFFF, 1, 1, 256, u"Custom Paper Size", 1002, 4322, 1, 1},
+      {13, -7, 0x7FFFFFFF, 1, 1, 256, u"Custom Paper Size", 1002, 4322, 1, 0},
       {17, 0, 0, 1, 1, 260, u"Pamphlet A4 on A3", 2100, 2970, 0, 0},
-      {17, 0, 0, 0, 8, 8, u"A3", 2970, 4199, 0, 1},
+      {17, 0, 0, 0, 8, 8, u"A3", 2970, 4199, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
