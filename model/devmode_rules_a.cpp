@@ -66,7 +66,12 @@ INT JobFinishingDependencies(const _MCB* mcb, _CDEVMODE* dm, void*) {
   const INT paper = dm->iPaperSize;
   if (paper >= 0 && paper <= kLastStandardRow) {
     dm->iBooklet = 0;
-    if (dm->iDuplex == kBookletDuplex) dm->iDuplex = 0;
+    if (dm->iDuplex == kBookletDuplex) {
+      dm->iDuplex = 0;
+      // The sheet duplex was copied from the booklet duplex above; without a booklet it follows,
+      // or a simplex job would ask for duplex sheets.
+      if (ReadInt(mcb, dm, booklet) == 0) WriteInt(mcb, dm, sheetDuplex, 0);
+    }
   } else if (paper > kLastStandardRow && paper < kFirstPamphletRow) {
     dm->iInterleaveCheckBox = 0;
     dm->iJFOption = 0;

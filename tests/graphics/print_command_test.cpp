@@ -180,3 +180,16 @@ TEST_F(PrintCommandTest, PrinterOptionsAreStoredWithThePrinterAndDocumentOptions
 }
 
 }  // namespace
+
+namespace {
+
+// A booklet duplex on a standard paper becomes simplex, and so do the sheets the job asks for.
+TEST_F(PrintCommandTest, ABookletDuplexOnAStandardPaperPrintsSimplex) {
+  Result r = Run({"--set", "iDuplex=3", "--output", "job.ps"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string text = ReadFileBytes(*scratch_ / "job.ps");
+  EXPECT_NE(text.find("<</Duplex false /Tumble false>> setpagedevice"), std::string::npos);
+  EXPECT_EQ(text.find("<</Duplex true"), std::string::npos);
+}
+
+}  // namespace
