@@ -37,10 +37,12 @@ BOOL SetDataToRegistry(HANDLE hPrinter, LPCWSTR valueName, const void* data, DWO
 BOOL SetStringToRegistry(HANDLE hPrinter, LPCWSTR valueName, LPCWSTR string);  // REG_SZ with its NUL
 
 // ANSI (code page 1252) <-> UTF-16 copies into count elements, always terminated (dst[count - 1]
-// = 0). A count of 0 or less means "the whole source with its NUL"; that form writes at most
-// capacity elements and nothing at all without a capacity.
-LPWSTR CopyStr2Unicode(LPWSTR dst, LPCSTR src, INT count, INT capacity = 0);
-LPSTR CopyUnicode2Str(LPSTR dst, LPCWSTR src, INT count, INT capacity = 0);
+// = 0). A count of 0 or less means "the whole source with its NUL". Nothing is written beyond the
+// capacity of dst (in elements): a copy it cuts short is still terminated, and the answer is then
+// NULL with ERROR_INSUFFICIENT_BUFFER, as for a missing buffer or capacity (ERROR_INVALID_PARAMETER).
+// Otherwise the answer is dst.
+LPWSTR CopyStr2Unicode(LPWSTR dst, LPCSTR src, INT count, INT capacity);
+LPSTR CopyUnicode2Str(LPSTR dst, LPCWSTR src, INT count, INT capacity);
 // Copies at most size - 1 characters, stops at the NUL, and pads dst with zeros to size bytes.
 void CopyStringA(LPSTR dst, LPCSTR src, INT size);
 

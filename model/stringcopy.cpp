@@ -2,18 +2,17 @@
 #include <cstring>
 
 #include "model/printerdata.h"
+#include "platform/base/errors.h"
 #include "platform/base/strings.h"
 
 namespace {
 
-// The number of elements to write, or 0 for nothing.
-INT Bound(INT count, size_t sourceLength, INT capacity) {
-  if (count <= 0) {
-    if (capacity <= 0) return 0;
-    const size_t whole = sourceLength + 1;
-    return whole < static_cast<size_t>(capacity) ? static_cast<INT>(whole) : capacity;
-  }
-  return capacity > 0 && capacity < count ? capacity : count;
+// The number of elements to write: count, or the whole source with its NUL when count is 0 or
+// less, held to the capacity. *cut tells that the capacity held it.
+INT Bound(INT count, size_t sourceLength, INT capacity, bool* cut) {
+  const size_t wanted = count > 0 ? static_cast<size_t>(count) : sourceLength + 1;
+  *cut = wanted > static_cast<size_t>(capacity);
+  return *cut ? capacity : static_cast<INT>(wanted);
 }
 
 size_t WideLength(LPCWSTR s) {
@@ -22,30 +21,44 @@ size_t WideLength(LPCWSTR s) {
   return n;
 }
 
+// A copy the capacity cut short is reported as a failure: NULL, ERROR_INSUFFICIENT_BUFFER.
+template <typename T>
+T* Answer(T* dst, bool cut) {
+  if (!cut) return dst;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return nullptr;
+}
+
 }  // namespace
 
 LPWSTR CopyStr2Unicode(LPWSTR dst, LPCSTR src, INT count, INT capacity) {
-  if (dst == nullptr) return dst;
+  if (dst == nullptr || capacity <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   if (src == nullptr) src = "";
   const size_t length = std::strlen(src);
-  const INT n = Bound(count, length, capacity);
-  if (n <= 0) return dst;
+  bool cut = false;
+  const INT n = Bound(count, length, capacity, &cut);
   // What fits is written even when the whole source does not (the conversion then fails).
   MultiByteToWideChar(CP_ACP, 0, src, static_cast<int>(length + 1), dst, n);
   dst[n - 1] = 0;
-  return dst;
+  return Answer(dst, cut);
 }
 
 LPSTR CopyUnicode2Str(LPSTR dst, LPCWSTR src, INT count, INT capacity) {
-  if (dst == nullptr) return dst;
+  if (dst == nullptr || capacity <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   static const WCHAR kEmpty[1] = {0};
   if (src == nullptr) src = kEmpty;
   const size_t length = WideLength(src);
-  const INT n = Bound(count, length, capacity);
-  if (n <= 0) return dst;
+  bool cut = false;
+  const INT n = Bound(count, length, capacity, &cut);
   WideCharToMultiByte(CP_ACP, 0, src, static_cast<int>(length + 1), dst, n, nullptr, nullptr);
   dst[n - 1] = 0;
-  return dst;
+  return Answer(dst, cut);
 }
 
 void CopyStringA(LPSTR dst, LPCSTR src, INT size) {

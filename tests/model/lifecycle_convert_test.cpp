@@ -167,7 +167,8 @@ TEST_F(Convert, RulesByPaperRow) {
     INT row, duplex, pageSizeCheck;
     INT expDuplex, expBooklet, expMultiPaperInd, expSSBooklet, expSSDuplex, expJFOption, expMultiImage, expInterleave;
   } cases[] = {
-      {0, 3, 0, 0, 0, 12, 0, 3, 0, 3, 1},  {13, 1, 0, 1, 0, 12, 0, 1, 0, 3, 1}, {0, 1, 1, 1, 0, 12, 0, 1, 3, 3, 1},
+      // A booklet duplex on a standard paper: simplex, the sheets too.
+      {0, 3, 0, 0, 0, 12, 0, 0, 0, 3, 1},  {13, 1, 0, 1, 0, 12, 0, 1, 0, 3, 1}, {0, 1, 1, 1, 0, 12, 0, 1, 3, 3, 1},
       {14, 0, 0, 3, 1, 12, 0, 3, 0, 0, 0}, {18, 1, 1, 3, 1, 12, 0, 3, 0, 0, 0}, {19, 0, 0, 3, 1, 4, 1, 0, 3, 0, 0},
       {20, 0, 0, 3, 1, 0, 1, 0, 3, 0, 0},  {21, 2, 0, 3, 1, 8, 1, 2, 3, 0, 0},  {22, 0, 0, 3, 1, 6, 1, 0, 3, 0, 0},
       {23, 0, 0, 3, 1, 11, 1, 0, 3, 0, 0}, {24, 2, 0, 2, 1, 12, 0, 2, 0, 3, 1},
