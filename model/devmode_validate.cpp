@@ -147,9 +147,10 @@ BOOL IsValidDevmode(const _MCB* mcb, const _CDEVMODE* dm, DWORD cbSize) {
   return TRUE;
 }
 
-void SanitizeDevmode(const _MCB* mcb, _CDEVMODE* dm) {
-  if (mcb == nullptr || dm == nullptr || mcb->lpModelData == nullptr) return;
-  StampLayoutFields(mcb, dm);
+namespace {
+
+// Holds every option field whose place lies in [from, to) of the image to its range.
+void HoldOptionsToRanges(const _MCB* mcb, _CDEVMODE* dm, int from, int to) {
   BYTE* bytes = reinterpret_cast<BYTE*>(dm);
   const BYTE* defaults = reinterpret_cast<const BYTE*>(mcb->lpDefaultDM);
   size_t count = 0;
@@ -157,6 +158,7 @@ void SanitizeDevmode(const _MCB* mcb, _CDEVMODE* dm) {
   for (size_t i = 0; i < count; ++i) {
     const OptionRange& r = ranges[i];
     const int offset = BlockOffset(mcb, r.offset);
+    if (offset < from || offset + r.width > to) continue;
     INT low = 0, high = 0;
     velq::model::OptionRangeBounds(mcb, dm, r, &low, &high);
     const INT v = ReadOption(bytes, offset, r.width);
@@ -168,10 +170,24 @@ void SanitizeDevmode(const _MCB* mcb, _CDEVMODE* dm) {
     }
     WriteOption(bytes, offset, r.width, repaired);
   }
+}
+
+}  // namespace
+
+void SanitizeDevmode(const _MCB* mcb, _CDEVMODE* dm) {
+  if (mcb == nullptr || dm == nullptr || mcb->lpModelData == nullptr) return;
+  StampLayoutFields(mcb, dm);
+  HoldOptionsToRanges(mcb, dm, 0, mcb->iCompleteDevmodeSize);
+  BYTE* bytes = reinterpret_cast<BYTE*>(dm);
   for (const FieldInfo& f : kLayout) {
     const int charSize = CharSize(f);
     if (charSize == 0) continue;
     BYTE* field = bytes + BlockOffset(mcb, f.offset);
     if (!Terminated(field, charSize, f.width / charSize)) std::memset(field + f.width - charSize, 0, charSize);
   }
+}
+
+void SanitizePrinterPart(const _MCB* mcb, _CDEVMODE* dm) {
+  if (mcb == nullptr || dm == nullptr || mcb->lpModelData == nullptr) return;
+  HoldOptionsToRanges(mcb, dm, mcb->iOffsetPS, mcb->iOffsetSS);
 }

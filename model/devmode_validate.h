@@ -17,6 +17,10 @@ BOOL IsValidDevmode(const _MCB* mcb, const _CDEVMODE* dm, DWORD cbSize);
 // field to its range and terminates every string field (at its last character).
 void SanitizeDevmode(const _MCB* mcb, _CDEVMODE* dm);
 
+// Holds the option fields of a complete image's printer-sticky part to their ranges: the part as
+// stored printer data gave it, before anything reads it.
+void SanitizePrinterPart(const _MCB* mcb, _CDEVMODE* dm);
+
 // The layout fields as the block says: dmSpecVersion, dmDriverVersion, dmSize, dmDriverExtra,
 // iVersion, iPrinterIndex, iPublicDevmodeSize, iPrivateDevmodeSize, iCompleteDevmodeSize,
 // iNumberOfAddOns, iOffsetPS and iOffsetSS.

@@ -1,7 +1,8 @@
 // Family-A ranges of the option fields. Each enumeration has as many values as the control that
 // sets it offers entries (the property-page descriptions), or as the value map or model table
-// that reads it has entries where that is the stricter; numbers are bounded by the model. Fields
-// that no list or bound constrains (counters, free numbers, overlay fields) have no row.
+// that reads it has entries where that is the stricter; numbers are bounded by the model, or by
+// what the PostScript written from them can print. Fields that no list or bound constrains
+// (counters, free numbers, overlay fields) have no row.
 #include <algorithm>
 
 #include "model/devmode_lifecycle.h"
@@ -47,6 +48,7 @@ constexpr OptionRange kRanges[] = {
     List("iDitherType", 0, 0),
     List("iResolution", 0, 1),
     // Document options set by the pages and dialogs, and the tables of the PostScript core.
+    List("iScale", 10, 400),  // percent, as the public dmScale
     Flag("fEdge2Edge"),
     Flag("fMirror"),
     Flag("fNegative"),
@@ -83,6 +85,16 @@ constexpr OptionRange kRanges[] = {
     Flag("iInterRadioList"),
     Range("iInterleaveSource", kEnum, 0, 0, RangeBound::LastBinRow),
     Flag("iRightEdge"),
+    List("fDownloadingFont", 0, 2),  // off, font download with printer fonts, without them
+    // Colour levels in percent; the transfer functions and colour maps take -100..100.
+    List("iRedLevel", -100, 100),
+    List("iGreenLevel", -100, 100),
+    List("iBlueLevel", -100, 100),
+    List("iBright", -100, 100),
+    List("iContrast", -100, 100),
+    // The halftone screen in tenths of lines per inch and of degrees, as its spinners offer it.
+    List("DSScreenFrequency", 80, 3600),
+    List("DSScreenAngle", 0, 3600),
     List("DSDownloadFontFmt", 0, 2),  // Type 1, Type 3, Type 42
     Flag("DSSubstituteFonts"),
     Flag("iBooklet"),
@@ -119,6 +131,10 @@ constexpr OptionRange kRanges[] = {
     Flag("iCopierHDD"),
     Flag("iConfigAccountControl"),
     Flag("iConfigTandemPrint"),
+    List("iScreenFrequency", 80, 3600),
+    List("iScreenAngle", 0, 3600),
+    List("iSpotFunction", 0, 13),  // the fourteen spot functions of the core
+    List("iGammaLevel", 0, 10000),  // thousandths of the transfer exponent; 0 is 1000
     // State fields the model rules and the pages index.
     Flag("SSBooklet"),
     List("SSDuplex", 0, 3),

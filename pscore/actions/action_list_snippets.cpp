@@ -14,6 +14,7 @@
 #include "pscore/document/layout_page.h"
 #include "pscore/actions/model_readers.h"
 #include "pscore/actions/option_access.h"
+#include "pscore/actions/resources_ids.h"
 #include "pscore/pdev/pdev.h"
 #include "pscore/pool/core_pool.h"
 #include "pscore/output/writer.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr INT kScreenFormatResource = 9;
 constexpr INT kFormsFormatResource = 13;
-constexpr INT kSpotFunctionResource = 50;
+constexpr INT kSpotFunctionResource = PSRES_SPOT_FIRST;
 
 INT Get(const PDEV* pdev, INT id) { return GetSetting(Settings(pdev), id); }
 
@@ -82,6 +83,8 @@ void HalftoneScreen(PDEV* pdev) {
   const INT frequency = Get(pdev, setting::iScreenFrequency);
   const INT angle = Get(pdev, setting::iScreenAngle);
   const INT spot = Get(pdev, setting::iSpotFunction);
+  // Only the spot functions that exist: anything else keeps the printer's own screen.
+  if (spot < 0 || spot > PSRES_SPOT_LAST - PSRES_SPOT_FIRST) return;
   INT defaultFrequency = 0, defaultAngle = 0;
   GetDefaultScreen(Settings(pdev), &defaultFrequency, &defaultAngle);
   if (frequency == defaultFrequency * 10 && angle == defaultAngle * 10 && spot == 0) return;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/devmode_validate.h"
 #include "model/setting_ids.h"
 #include "platform/base/errors.h"
 #include "platform/engine/engine.h"
@@ -44,6 +45,8 @@ void LoadPrinterPart(PDEV* pdev, HANDLE hPrinter) {
   DWORD stored = 0;
   if (!mcb->pfnGetPrinterDataFromRegistry(hPrinter, &stored, nullptr, 0) || stored != size) return;
   mcb->pfnGetPrinterDataFromRegistry(hPrinter, &stored, part, size);
+  // Stored data are outside input: its options are held to their ranges as a DEVMODE's are.
+  SanitizePrinterPart(mcb, JobCopy(pdev));
 }
 
 void FillSurfaceInfo(PDEV* pdev) {

@@ -1,6 +1,7 @@
 // Text from outside never changes the structure of the job: a hostile document title stays one
 // PJL value, one DSC title line and one PostScript string; identity fields of a DEVMODE that the
 // job-control dialog did not fill are printed only in the forms its builder gives them.
+#include <climits>
 #include <set>
 
 #include "tests/pscore/fixtures/document_jobs_fixture.h"
@@ -125,6 +126,45 @@ TEST_F(DocumentJobTest, IdentityFieldsOutsideTheirFormsAreNotPrinted) {
   EXPECT_EQ(velq::test::PjlValue(soundCommands, "IPADDRESS"), "192.168.10.20:9100");
   EXPECT_EQ(velq::test::PjlValue(soundCommands, "ACCOUNTNUMBER"), "13579");
   EXPECT_EQ(velq::test::PjlValue(soundCommands, "NOTIFYJOBEND"), "ON");
+}
+
+// Stored printer data are outside input: a spot function or screen outside its range takes its
+// default, so it never picks another resource or writes a screen the interpreter refuses.
+TEST_F(DocumentJobTest, StoredScreenSettingsOutsideTheirRangesAreNotSent) {
+  const auto count = [](const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+  };
+  // The reference: a screen of its own with the default spot function, which a value out of range
+  // becomes.
+  JobSpec plain;
+  plain.settings = [](_CDEVMODE* dm) { SetField(dm, "DSScreenFrequency", 1200); };
+  const JobResult reference = Run(plain);
+  const struct {
+    const char* field;
+    INT value;
+  } cases[] = {{"iSpotFunction", -49}, {"iSpotFunction", -44}, {"iSpotFunction", 14}, {"iSpotFunction", 27},
+               {"iScreenFrequency", 1}, {"iScreenFrequency", -1060}, {"iScreenAngle", INT_MIN}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.field << " " << c.value);
+    JobSpec spec;
+    spec.settings = plain.settings;
+    spec.printerOptions = [&c](_CDEVMODE* p) { SetField(p, c.field, c.value); };
+    const JobResult job = Run(spec);
+    ASSERT_TRUE(job.enabled);
+    // The job is the reference job: nothing else was sent, nothing changed.
+    EXPECT_EQ(job.stream.size(), reference.stream.size());
+    EXPECT_TRUE(job.stream == reference.stream);
+    ExpectRenders(job.stream, 1, kLetterAt36, "Test Job");
+  }
+  // A spot function the core has is sent, once.
+  JobSpec spot;
+  spot.settings = [](_CDEVMODE* dm) { SetField(dm, "DSScreenFrequency", 1200); };
+  spot.printerOptions = [](_CDEVMODE* p) { SetField(p, "iSpotFunction", 13); };
+  const JobResult job = Run(spot);
+  EXPECT_EQ(count(job.stream, "_QvzSpot setscreen"), 1u);
+  ExpectRenders(job.stream, 1, kLetterAt36, "Test Job");
 }
 
 }  // namespace
