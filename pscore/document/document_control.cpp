@@ -99,6 +99,8 @@ BOOL pdlStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD) {
   CoreOutput& out = pdev->out;
   const CoreSettings& s = Settings(pdev);
   out.hooks = &kHooks;
+  // What EndDoc returns the settings to: the model's write callbacks change the job copy.
+  std::memcpy(DocumentStartCopy(pdev), JobCopy(pdev), static_cast<size_t>(pdev->header.iDevmodeSize));
   pdev->counters.fRawPostScript = TRUE;
   out.dwJobFlags |= kJobStartDocCalled;
   ComputePageGeometry(pdev);
@@ -165,5 +167,9 @@ BOOL pdlEndDoc(SURFOBJ* pso, FLONG) {
   FreeSuppliedFonts(pdev);
   ClearFontRecords(pdev);
   std::memset(ShadowCopy(pdev), 0xFF, static_cast<size_t>(pdev->header.iDevmodeSize));
+  // The PDEV as it was before StartDoc: its settings, and job counters that start afresh, so that
+  // a second document on the same DC prints as the first.
+  std::memcpy(JobCopy(pdev), DocumentStartCopy(pdev), static_cast<size_t>(pdev->header.iDevmodeSize));
+  ResetJobCounters(pdev, 0, TRUE);
   return ReportOutput(pdev);
 }

@@ -139,6 +139,7 @@ struct PDEV {
   BOOL fJobStartWriting;
   BOOL fNupByModel;            // the model lays N-up out itself: one logical page per sheet
   JobCounters jobCounters;
+  INT iDocumentStartOffset;    // the job copy as StartDoc found it, from the start of the PDEV
   INT iEmLimit;
   DWORD dwSignatureEnd;        // PDEV_SIGNATURE
 };
@@ -156,6 +157,9 @@ inline PDEV* PdevFromOutput(CoreOutput* out) {
 }
 inline _CDEVMODE* JobCopy(PDEV* pdev) {
   return reinterpret_cast<_CDEVMODE*>(reinterpret_cast<BYTE*>(pdev) + pdev->header.iDevmodeOffset);
+}
+inline _CDEVMODE* DocumentStartCopy(PDEV* pdev) {
+  return reinterpret_cast<_CDEVMODE*>(reinterpret_cast<BYTE*>(pdev) + pdev->iDocumentStartOffset);
 }
 inline _CDEVMODE* ShadowCopy(PDEV* pdev) {
   return reinterpret_cast<_CDEVMODE*>(reinterpret_cast<BYTE*>(pdev) + pdev->header.iShadowDevmodeOffset);

@@ -136,14 +136,15 @@ DHPDEV pdlEnablePDEV(_MCB* mcb, DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurf
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  // 1. One block: the fixed part and two complete settings images.
+  // 1. One block: the fixed part and three complete settings images (the job copy, the shadow
+  // copy, and the job copy as a document found it, which its end restores).
   const size_t size = static_cast<size_t>(mcb->iCompleteDevmodeSize);
-  void* block = CoreHeapAlloc(static_cast<size_t>(kPdevFixedSize) + 2 * size);
+  void* block = CoreHeapAlloc(static_cast<size_t>(kPdevFixedSize) + 3 * size);
   if (block == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  std::memset(block, 0, static_cast<size_t>(kPdevFixedSize) + 2 * size);
+  std::memset(block, 0, static_cast<size_t>(kPdevFixedSize) + 3 * size);
   PDEV* pdev = new (block) PDEV{};
 
   // 2, 3. Printer, module, directory; the header; the shadow copy full of 0xFF.
@@ -157,6 +158,7 @@ DHPDEV pdlEnablePDEV(_MCB* mcb, DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurf
   pdev->header.iDevmodeSize = mcb->iCompleteDevmodeSize;
   pdev->header.iShadowDevmodeOffset = kPdevFixedSize + mcb->iCompleteDevmodeSize;
   pdev->header.iPrtStickyOffset = kPdevFixedSize + mcb->iOffsetPS;
+  pdev->iDocumentStartOffset = kPdevFixedSize + 2 * mcb->iCompleteDevmodeSize;
   pdev->header.pfnWriteDev = CoreWriteDev;
   std::memset(ShadowCopy(pdev), 0xFF, size);
   _CDEVMODE* job = JobCopy(pdev);

@@ -156,5 +156,37 @@ TEST_F(DocumentJobTest, TwoDocumentsOnOnePdevAreTwoWholeJobs) {
   ExpectRenders(job.stream, 4, kLetterAt36, "Test Job");
 }
 
+// A document changes nothing that the next one on the same PDEV would see: with settings that the
+// model's callbacks and page numbers act on, the second job equals the first.
+TEST_F(DocumentJobTest, TheSecondDocumentOnOnePdevEqualsTheFirst) {
+  const struct {
+    const char* what;
+    Edit settings;
+  } cases[] = {
+      {"booklet paper", [](_CDEVMODE* dm) { dm->dm.dmPaperSize = 257, dm->dm.dmFields |= DM_PAPERSIZE; }},
+      {"pamphlet paper", [](_CDEVMODE* dm) { dm->dm.dmPaperSize = 262, dm->dm.dmFields |= DM_PAPERSIZE; }},
+      {"negative", [](_CDEVMODE* dm) { SetField(dm, "fNegative", 1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    JobSpec spec;
+    spec.pages = 2;
+    spec.documents = 2;
+    spec.settings = c.settings;
+    const JobResult job = Run(spec);
+    ASSERT_TRUE(job.enabled);
+    const size_t second = job.stream.find("\x1B%-12345X@PJL JOB", 1);
+    ASSERT_NE(second, std::string::npos);
+    const std::string first = job.stream.substr(0, second), next = job.stream.substr(second);
+    EXPECT_EQ(velq::test::SplitJob(next).pjlLines, velq::test::SplitJob(first).pjlLines);
+    EXPECT_TRUE(first == next);
+    const velq::test::RenderResult a = velq::test::RenderPostScript(first, 36, false, GsArgs());
+    const velq::test::RenderResult b = velq::test::RenderPostScript(next, 36, false, GsArgs());
+    ASSERT_TRUE(a.run.ok() && b.run.ok()) << a.run.Transcript() << b.run.Transcript();
+    ASSERT_EQ(a.pages.size(), b.pages.size());
+    for (size_t i = 0; i < a.pages.size(); ++i) EXPECT_TRUE(a.pages[i].pixels == b.pages[i].pixels) << i;
+  }
+}
+
 }  // namespace
 }  // namespace velq::pscore::test
