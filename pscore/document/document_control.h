@@ -21,7 +21,6 @@ struct PDEV;
 // More bits of the job flag word that the document and page control owns.
 constexpr DWORD kJobPostScriptIgnore = 0x200000;  // POSTSCRIPT_IGNORE is on
 constexpr DWORD kJobStartPageCalled = 0x8000000;  // StartPage was called for the current page
-constexpr DWORD kJobPageSuppressed = 0x10000000;  // page output suppressed
 
 // More page flags.
 constexpr DWORD kPagePathBracket = 0x8;  // path-bracket mode

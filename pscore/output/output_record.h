@@ -15,6 +15,7 @@ struct FilterNode;
 // document and page control owns the words and the other bits.
 constexpr DWORD kJobStartDocCalled = 0x4;
 constexpr DWORD kJobDisabling = 0x8;  // the PDEV is being disabled: nothing more is written
+constexpr DWORD kJobPageSuppressed = 0x10000000;  // page output suppressed: a page's writes are refused
 constexpr DWORD kPageBegun = 0x40;    // output may flow
 constexpr DWORD kDocumentEnding = 0x80;
 

@@ -26,12 +26,20 @@ BOOL BeginPage(CoreOutput& out) {
   return out.hooks->BeginPageIfNeeded(&out);
 }
 
+// Whether output may go out now: the page is running, or the page start let it through. A page
+// whose output is suppressed does not begin, and what it writes is refused.
+bool MayWrite(CoreOutput& out) {
+  if (PageMayFlow(out)) return true;
+  if (!BeginPage(out)) return false;
+  return PageMayFlow(out) || (out.dwJobFlags & kJobPageSuppressed) == 0;
+}
+
 // The bracket of a mode change; FALSE when it could not be written.
 BOOL ChangeMode(CoreOutput& out, INT mode) {
   if (mode == out.iDataMode || out.fDataModeLocked || mode == kModeKeep) return TRUE;
   INT old = out.iDataMode;
   out.iDataMode = mode;
-  if (!PageMayFlow(out) && !BeginPage(out)) return TRUE;
+  if (!MayWrite(out)) return TRUE;
   if (old == kModePostScript && mode == kModeData) {
     return WriteBytes(out, kBeginDataSection, sizeof kBeginDataSection - 1, kModeData);
   }
@@ -78,7 +86,7 @@ constexpr size_t kMaxIntegerText = 12;  // "-2147483648" and a blank
 
 BOOL WriteBytes(CoreOutput& out, const void* data, DWORD length, INT mode) {
   if ((out.dwJobFlags & kJobDisabling) != 0) return FALSE;
-  if (!PageMayFlow(out) && !BeginPage(out)) return FALSE;
+  if (!MayWrite(out)) return FALSE;
   if (!ChangeMode(out, mode)) return FALSE;
   return WriteTop(out, data, length);
 }

@@ -1,4 +1,7 @@
 // Encapsulated output, the error handler's page, and writes that do not reach the printer.
+#include <cstring>
+#include <vector>
+
 #include "platform/base/errors.h"
 #include "pscore/pdev/pdev.h"
 #include "tests/pscore/fixtures/document_jobs_fixture.h"
@@ -13,11 +16,17 @@ TEST_F(DocumentJobTest, EpsOutputIsOneEncapsulatedPage) {
   spec.pages = 2;
   spec.settings = [](_CDEVMODE* dm) { SetField(dm, "iOutputDestination", 1); };
   // EPS output is laid out in points (its unit resolution is 72): a mark of an inch, an inch in.
-  spec.draw = [](int, PDEVHEADER* pdev) {
-    static const char kMark[] = "gs 0 setgray 72 72 M 72 0 rlt 0 72 rlt -72 0 rlt cp f gr\n";
-    Modules().writeDev(pdev, 0, kMark, sizeof kMark - 1);
+  // The second page draws a mark of its own, which must not reach the output; its write is refused.
+  static const char kMark[] = "gs 0 setgray 72 72 M 72 0 rlt 0 72 rlt -72 0 rlt cp f gr\n";
+  static const char kSecondMark[] = "gs 0 setgray 216 216 M 72 0 rlt 0 72 rlt -72 0 rlt cp f gr\n";
+  std::vector<BOOL> written;
+  spec.draw = [&written](int page, PDEVHEADER* pdev) {
+    const char* mark = page == 0 ? kMark : kSecondMark;
+    written.push_back(Modules().writeDev(pdev, 0, mark, static_cast<DWORD>(std::strlen(mark))));
   };
   const JobResult job = Run(spec);
+  EXPECT_EQ(written, (std::vector<BOOL>{TRUE, FALSE}));
+  EXPECT_EQ(job.stream.find("216 216 M"), std::string::npos);
   ASSERT_TRUE(job.enabled);
   EXPECT_TRUE(job.startDoc && job.endDoc);
   ASSERT_EQ(job.stream.compare(0, 24, "%!PS-Adobe-3.0 EPSF-3.0\n"), 0) << job.stream.substr(0, 80);
@@ -44,8 +53,10 @@ TEST_F(DocumentJobTest, EpsOutputIsOneEncapsulatedPage) {
   EXPECT_TRUE(r.run.ok()) << r.run.Transcript();
   EXPECT_NE(r.run.out.find("operands: 0"), std::string::npos) << r.run.out;
   ASSERT_EQ(r.pages.size(), 1u);
-  // The page is the whole paper: the mark is an inch from the paper's corner.
+  // The page is the whole paper: the mark is an inch from the paper's corner, and the second page's
+  // mark three inches in is nowhere.
   EXPECT_GT(r.pages[0].CountDark(38, 38, 70, 70), 32 * 32 * 9 / 10);
+  EXPECT_EQ(r.pages[0].CountDark(100, 100, 152, 152), 0);
 }
 
 // A PostScript error inside a page: the language library's error handler prints a page that names
