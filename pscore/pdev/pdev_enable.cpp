@@ -159,7 +159,7 @@ DHPDEV pdlEnablePDEV(_MCB* mcb, DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurf
   pdev->header.iShadowDevmodeOffset = kPdevFixedSize + mcb->iCompleteDevmodeSize;
   pdev->header.iPrtStickyOffset = kPdevFixedSize + mcb->iOffsetPS;
   pdev->iDocumentStartOffset = kPdevFixedSize + 2 * mcb->iCompleteDevmodeSize;
-  pdev->header.pfnWriteDev = CoreWriteDev;
+  pdev->header.pfnWriteDev = &pdlWriteDev;  // the exported entry, as model and add-on code know it
   std::memset(ShadowCopy(pdev), 0xFF, size);
   _CDEVMODE* job = JobCopy(pdev);
   pdev->header.lpDevmode = job;

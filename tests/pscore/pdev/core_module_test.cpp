@@ -72,6 +72,8 @@ TEST_F(CoreModuleTest, APdevOfTheModuleTakesModelOutputThroughTheWriteExport) {
   std::string text;
   while (text.size() < 5000) text += "% model comment line\n";
   EXPECT_TRUE(writeDev(header, 0, text.data(), static_cast<DWORD>(text.size())));
+  // The PDEV names the module's exported output entry itself.
+  EXPECT_EQ(reinterpret_cast<void*>(header->pfnWriteDev), reinterpret_cast<void*>(writeDev));
   EXPECT_TRUE(header->pfnWriteDev(header, 0, "x", 1));
   const std::string stream = printer.Stream();
   EXPECT_EQ(stream, text.substr(0, 4096));
