@@ -21,19 +21,22 @@ constexpr INT kRowPostScriptCore = 5;
 
 typedef COREFUNCTABLE* (*PFN_CORE_GETFUNCTABLE)(HMODULE hModule);
 
-// One code reference to each core a dispatch table was made from.
+// One reference to each core a dispatch table was made from, and to the data load that its
+// GetFuncTable was given: the core keeps that handle as its resource module for good.
 HMODULE gCoresKept[8];
+HANDLE gCoreResourcesKept[8];
 
-// Keeps the reference unless the core is kept already (or there is no room left).
-void KeepCore(HMODULE image) {
-  for (HMODULE& kept : gCoresKept) {
-    if (kept == image) break;
-    if (kept == nullptr) {
-      kept = image;
+// Keeps the reference unless it is kept already (or there is no room left, when it is released).
+template <typename H, typename Release>
+void Keep(H (&kept)[8], H handle, Release release) {
+  for (H& k : kept) {
+    if (k == handle) break;
+    if (k == nullptr) {
+      k = handle;
       return;
     }
   }
-  FreeLibrary(image);
+  release(handle);
 }
 
 }  // namespace
@@ -110,12 +113,12 @@ BOOL CreateDispatchTable(DRVENABLEDATA* pded) {
     pded->pdrvfn = s.aDispatch;
   }
 
-  if (resources != nullptr) EngFreeModule(resources);
-  if (image != nullptr) {
-    if (table != nullptr)
-      KeepCore(image);
-    else
-      FreeLibrary(image);
+  if (table != nullptr) {
+    Keep(gCoresKept, image, [](HMODULE h) { FreeLibrary(h); });
+    if (resources != nullptr) Keep(gCoreResourcesKept, resources, [](HANDLE h) { EngFreeModule(h); });
+  } else {
+    if (resources != nullptr) EngFreeModule(resources);
+    if (image != nullptr) FreeLibrary(image);
   }
   if (table == nullptr) {
     SetLastError(image == nullptr ? ERROR_MOD_NOT_FOUND : ERROR_PROC_NOT_FOUND);

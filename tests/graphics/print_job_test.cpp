@@ -54,6 +54,23 @@ class PrintJobTest : public ::testing::Test {
         << why;
     return dm;
   }
+  // Prints a job of one page on a printer through the GDI client into the scratch folder.
+  std::string PrintOnePage(const std::u16string& printer, const std::string& file) {
+    HDC hdc = CreateDCW(u"winspool", printer.c_str(), nullptr, nullptr);
+    EXPECT_NE(hdc, nullptr) << GetLastError();
+    if (hdc == nullptr) return {};
+    const std::u16string out = FromUtf8(*scratch_ / file);
+    DOCINFOW di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = u"Road test";
+    di.lpszOutput = out.c_str();
+    EXPECT_GT(StartDocW(hdc, &di), 0) << GetLastError();
+    EXPECT_GT(StartPage(hdc), 0);
+    EXPECT_GT(EndPage(hdc), 0);
+    EXPECT_GT(EndDoc(hdc), 0) << GetLastError();
+    DeleteDC(hdc);
+    return ReadFileBytes(*scratch_ / file);
+  }
   std::unique_ptr<ScratchDir> scratch_;
 };
 
@@ -121,6 +138,28 @@ TEST_F(PrintJobTest, APrinterOfAnUnknownModelCannotMakeADc) {
   HDC hdc = CreateDCW(u"winspool", u"Office", nullptr, reinterpret_cast<const DEVMODEW*>(dm.data()));
   ASSERT_NE(hdc, nullptr) << GetLastError();
   DeleteDC(hdc);
+}
+
+// GDI may enable the driver again while its blocks live on: the core's resource module stays
+// usable, and the next job still carries its procedures.
+TEST_F(PrintJobTest, ASecondEnableOfTheDriverKeepsTheCoresResources) {
+  ASSERT_TRUE(Install(u"TOVAR QN-410 PS"));
+  JobExpectation e;
+  e.pages = 1;
+  e.widthPt = 612;
+  e.lengthPt = 792;
+  velq::test::ExpectJob(PrintOnePage(u"TOVAR QN-410 PS", "first.ps"), e, "first");
+  HMODULE dll = LoadLibraryW(FromUtf8(VELQ_DRIVER_DIR_A "/Velq2t.DLL").c_str());
+  ASSERT_NE(dll, nullptr);
+  auto enable = reinterpret_cast<BOOL (*)(ULONG, ULONG, DRVENABLEDATA*)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(dll, "DrvEnableDriver")));
+  ASSERT_NE(enable, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    DRVENABLEDATA ded{};
+    ASSERT_TRUE(enable(DDI_DRIVER_VERSION_NT5, sizeof ded, &ded)) << GetLastError();
+  }
+  velq::test::ExpectJob(PrintOnePage(u"TOVAR QN-410 PS", "again.ps"), e, "again");
+  FreeLibrary(dll);
 }
 
 }  // namespace
