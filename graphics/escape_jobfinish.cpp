@@ -19,7 +19,8 @@ WORD ReadWord(const BYTE* p) {
 }
 
 // Holds the block's own count to what `size` bytes hold; false when not even the block's header
-// fits.
+// fits, or when a font-code block asks for more items than it holds (the answer is true only for
+// the exact capacity, so a lowered one would answer a question the caller did not ask).
 bool BoundBlock(INT code, BYTE* block, ULONG size) {
   if (code == JFQUERY_PHYS_ORDER) {
     if (size < PHYSORDER_HEADER) return false;
@@ -32,8 +33,7 @@ bool BoundBlock(INT code, BYTE* block, ULONG size) {
   // Code 13: the query header up to the capacity byte, then 82-byte items from byte 77.
   if (size < SUBSTQUERY_CAPACITY + 1) return false;
   const ULONG room = (size - SUBSTQUERY_ITEMS) / sizeof(FONTCODEITEM);
-  if (block[SUBSTQUERY_CAPACITY] > room) block[SUBSTQUERY_CAPACITY] = static_cast<BYTE>(room);
-  return true;
+  return block[SUBSTQUERY_CAPACITY] <= room;
 }
 
 }  // namespace

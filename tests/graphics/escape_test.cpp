@@ -113,10 +113,14 @@ TEST_F(EscapeTest, EveryAnswerStaysInsideTheOutput) {
   EXPECT_EQ(Escape(JFESC_QUERY, Query(13, 76), &out), 0u);
   EXPECT_EQ(Escape(JFESC_QUERY, std::vector<BYTE>{8, 0}, &out), 0u);
   EXPECT_EQ(Escape(JFESC_QUERY, std::vector<BYTE>{8}, &out), 0u);
-  // A capacity of 200 items with room for one: at most one item is written.
+  // A capacity of 200 items with room for one is refused: nothing lowers the capacity to what the
+  // buffer holds (the model would then answer for a capacity the caller did not give), and so is
+  // one above the real number of characters with room for it.
   in = FontCodes(u"Univers", 1, 0, 200, 1);
-  EXPECT_EQ(Escape(JFESC_QUERY, in, &out), 1u);
-  EXPECT_EQ(out[2 + 76], 1u);
+  EXPECT_EQ(Escape(JFESC_QUERY, in, &out), 0u);
+  in = FontCodes(u"Univers", 1, 0, 2, 2);
+  EXPECT_EQ(Escape(JFESC_QUERY, in, &out), 0u);
+  EXPECT_EQ(out[2 + 76], 2u);
   // Sizes that differ are refused before anything is read or written.
   in = PageOrder(5, 0, 0);
   EXPECT_EQ(Escape(JFESC_QUERY, in, &out, static_cast<ULONG>(in.size()) + 4), 0u);
