@@ -12,6 +12,7 @@
 #include "model/devmode.h"
 #include "model/printerdata.h"
 #include "platform/base/internal/text.h"
+#include "platform/gdi/gdi.h"
 #include "platform/spooler/spooler.h"
 #include "tests/graphics/job_checks.h"
 #include "tests/support/run_program.h"
@@ -83,26 +84,91 @@ TEST_F(PrintCommandTest, RefusalsSayWhy) {
   struct Case {
     std::vector<std::string> args;
     std::string says;
-  };
-  const Case cases[] = {
-      {{"--model", "ACME"}, "no model \"ACME\""},
-      {{"--model", "QN-4"}, "more than one model"},
-      {{"--paper", "Tabloid 9"}, "no paper \"Tabloid 9\" (papers: Letter"},
-      {{"--set", "iMultiImage=99"}, "iMultiImage (1023) takes 0 to 6, not 99"},
-      {{"--set", "1023=x"}, "takes a number"},
-      {{"--set", "iDuplexUnit=1"}, "use --printer-option"},
-      {{"--set", "noSuchField=1"}, "no setting named \"noSuchField\""},
-      {{"--printer-option", "iJobFinishType=1"}, "the driver's state"},
-      {{"--printer-option", "3106=1"}, "the driver's state"},
-      {{"--printer-option", "iMultiImage=1"}, "use --set"},
-      {{"--driver-dir", "/nonexistent/drivers"}, "has no Velq2t.DLL"},
+    int code;  // 2: a name or value of the command line that does not exist; 1: the job failed
+  } cases[] = {
+      {{"--model", "ACME"}, "no model \"ACME\"", 2},
+      {{"--model", "QN-4"}, "more than one model", 2},
+      {{"--paper", "Tabloid 9"}, "no paper \"Tabloid 9\" (papers: Letter", 2},
+      {{"--set", "iMultiImage=99"}, "iMultiImage (1023) takes 0 to 6, not 99", 2},
+      {{"--set", "1023=x"}, "takes a number", 2},
+      {{"--set", "iDuplexUnit=1"}, "use --printer-option", 2},
+      {{"--set", "noSuchField=1"}, "no setting named \"noSuchField\"", 2},
+      {{"--printer-option", "iJobFinishType=1"}, "the driver's state", 2},
+      {{"--printer-option", "3106=1"}, "the driver's state", 2},
+      {{"--printer-option", "iMultiImage=1"}, "use --set", 2},
+      {{"--driver-dir", *scratch_ / "no-drivers"}, "has no Velq2t.DLL", 1},
+      {{"--output", "out/x.ps"}, "cannot write out/x.ps: no such folder", 1},
+      {{"--output", "."}, "cannot write .: not a file", 1},
   };
   for (const Case& c : cases) {
     const Result r = Run(c.args);
-    EXPECT_EQ(r.code, 1) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.code, c.code) << c.args[0] << " " << c.args[1] << ": " << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
   EXPECT_FALSE(Exists(*scratch_ / "velq-job.ps")) << "nothing was printed";
+}
+
+// A driver folder with the graphics DLL but without the PostScript core names the missing file.
+TEST_F(PrintCommandTest, ADriverFolderWithoutTheCoreNamesIt) {
+  const std::string dir = *scratch_ / "drivers";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  ASSERT_TRUE(velq::test::WriteFileBytes(dir + "/Velq2t.DLL", ReadFileBytes(VELQ_DRIVER_DIR_A "/Velq2t.DLL")));
+  const Result r = Run({"--driver-dir", dir});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("has no Velq2t5.DLL"), std::string::npos) << r.err;
+}
+
+// A job that fails part-way (the output cannot grow past 8 KB) leaves no partial output and says so.
+TEST_F(PrintCommandTest, AJobThatFailsPartWayLeavesNoOutput) {
+  const Result r = velq::test::RunProgram(
+      "/bin/bash",
+      {"-c", "ulimit -f 8; trap '' XFSZ; exec \"$0\" --pages 3 --output big.ps", VELQ_BINARY_DIR "/bin/velq-print"},
+      scratch_->path());
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("no partial output is left at big.ps"), std::string::npos) << r.err;
+  EXPECT_FALSE(Exists(*scratch_ / "big.ps"));
+}
+
+// A printer of a name of its own keeps the model it was installed with: another program's DC of it
+// without a DEVMODE prints that model's job, and the print command refuses another model for it.
+TEST_F(PrintCommandTest, APrinterOfItsOwnNameKeepsItsModel) {
+  Result r = Run({"--printer", "My Printer", "--model", "QN-450", "--pages", "1", "--output", "first.ps"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::u16string name = u"My Printer";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(h, 2, info.data(), needed, &needed));
+  const auto* p2 = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+  ASSERT_NE(p2->pDevMode, nullptr) << "installed with the model's default settings";
+  EXPECT_EQ(std::u16string(p2->pDevMode->dmDeviceName), u"TOVAR QN-450 PS");
+  ClosePrinter(h);
+
+  HDC hdc = CreateDCW(u"winspool", u"My Printer", nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr) << GetLastError();
+  const std::u16string out = velq::plat::FromUtf8(*scratch_ / "program.ps");
+  DOCINFOW di{};
+  di.cbSize = sizeof di;
+  di.lpszDocName = u"Program";
+  di.lpszOutput = out.c_str();
+  ASSERT_GT(StartDocW(hdc, &di), 0) << GetLastError();
+  ASSERT_GT(StartPage(hdc), 0);
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
+  DeleteDC(hdc);
+  velq::test::JobExpectation e;
+  e.pages = 1;
+  e.widthPt = 612;
+  e.lengthPt = 792;
+  velq::test::ExpectJob(ReadFileBytes(*scratch_ / "program.ps"), e, "a program's job");
+
+  r = Run({"--printer", "My Printer", "--model", "QN-410", "--output", "second.ps"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("has the model TOVAR QN-450 PS"), std::string::npos) << r.err;
+  r = Run({"--printer", "My Printer", "--output", "third.ps"});
+  EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(PrintCommandTest, PrintsAJobOfEveryModelToAFileAndPngPages) {

@@ -16,9 +16,11 @@ const char kUsage[] =
     "first use under the model's device name, with the family's driver folder.\n"
     "\n"
     "options:\n"
-    "  --model NAME              the model (default \"TOVAR QN-410 PS\"; a part of the name that\n"
-    "                            only one model has, such as QN-450, will do)\n"
-    "  --printer NAME            the printer to print on (default: the model's device name)\n"
+    "  --model NAME              the model (default: the printer's model, or \"TOVAR QN-410 PS\"\n"
+    "                            for a new printer; a part of the name that only one model has,\n"
+    "                            such as QN-450, will do)\n"
+    "  --printer NAME            the printer to print on (default: the model's device name); a new\n"
+    "                            printer is installed with the model, which it keeps\n"
     "  --driver-dir DIR          the family's driver folder (default: drivers/Velq2t of the build)\n"
     "  --spool-root DIR          the spool root (default: VELQ_SPOOL_ROOT, or the per-user one)\n"
     "  --pages N                 pages of the job (default 1)\n"
@@ -37,7 +39,8 @@ const char kUsage[] =
     "  --dpi N                   PNG resolution (default 72)\n"
     "  --help                    this text\n"
     "\n"
-    "exit codes: 0 printed, 1 failed, 2 bad command line\n";
+    "exit codes: 0 printed, 1 failed, 2 bad command line (also a model, paper, setting or\n"
+    "value that does not exist, or a model other than the printer's)\n";
 
 namespace {
 

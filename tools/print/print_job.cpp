@@ -37,6 +37,12 @@ int Fail(std::ostream& err, const std::string& what, DWORD code) {
   return Fail(err, what + ": " + spooladm::ErrorText(code));
 }
 
+// A command line that names what does not exist (a model, a paper, a setting or its value).
+int Usage(std::ostream& err, const std::string& what) {
+  err << "velq-print: " << what << "\nTry 'velq-print --help'.\n";
+  return kExitUsage;
+}
+
 bool IsFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -78,9 +84,41 @@ bool FindModel(const std::string& wanted, INT* index, std::string* error) {
   return false;
 }
 
-// Opens the printer, installing it first when the spool root has none of that name.
-HANDLE OpenOrInstall(const std::u16string& printer, const std::u16string& model, const std::string& driverDir,
-                     DWORD access, std::ostream& out, std::ostream& err) {
+// The printer of that name when the spool root has one.
+HANDLE OpenExisting(const std::u16string& printer, DWORD access) {
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+  std::u16string name = printer;
+  HANDLE h = nullptr;
+  return OpenPrinterW(name.data(), &h, &defaults) ? h : nullptr;
+}
+
+// The first module of the model's table that a job cannot print without and the driver folder
+// lacks (the PostScript core); empty when none is missing.
+std::string MissingModelFile(const MODELDATA* md, const std::string& driverDir) {
+  constexpr INT kRowPostScriptCore = 5;
+  if (md == nullptr || md->lpModules == nullptr || md->iNumModules <= kRowPostScriptCore) return {};
+  const LPCWSTR file = md->lpModules[kRowPostScriptCore].pszFileName;
+  if (file == nullptr) return {};
+  const std::string name = ToUtf8(file);
+  return IsFile(driverDir + "/" + name) ? std::string() : name;
+}
+
+// The model (driver name) a printer was installed with; empty when it cannot be read.
+std::u16string InstalledModel(HANDLE h) {
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(h, 2, buffer.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+  return info->pDriverName != nullptr ? std::u16string(info->pDriverName) : std::u16string();
+}
+
+// Opens the printer, installing it first when the spool root has none of that name: with the
+// model's default settings as its DEVMODE, so that any program's DC of the printer finds the model.
+HANDLE OpenOrInstall(const std::u16string& printer, const _MCB* mcb, const std::string& driverDir, DWORD access,
+                     std::ostream& out, std::ostream& err) {
+  const std::u16string model = mcb->lpDeviceNameEntry != nullptr ? mcb->lpDeviceNameEntry->szDeviceName : u"";
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
   std::u16string name = printer;
   HANDLE h = nullptr;
@@ -91,7 +129,7 @@ HANDLE OpenOrInstall(const std::u16string& printer, const std::u16string& model,
   }
   const std::u16string dir = FromUtf8(driverDir);
   if (!VelqInstallPrinter(printer.c_str(), model.c_str(), dir.c_str(), kGraphicsDll, nullptr, nullptr, nullptr,
-                          nullptr)) {
+                          &mcb->lpDefaultDM->dm)) {
     Fail(err, "cannot install printer \"" + ToUtf8(printer) + "\"", GetLastError());
     return nullptr;
   }
@@ -141,6 +179,19 @@ std::string Summary(const DEVMODEW& dm) {
        : dm.dmDuplex == DMDUP_HORIZONTAL ? ", duplex short edge"
                                          : ", simplex";
   return s;
+}
+
+// Why the output file cannot be written, or empty: its folder must exist and take files, and the
+// file, when it exists, must be a file.
+std::string OutputProblem(const std::string& output) {
+  const size_t cut = output.find_last_of('/');
+  const std::string folder = cut == 0 ? std::string("/") : output.substr(0, cut);
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return "no such folder";
+  if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return "the folder does not take files (" + std::string(strerror(errno)) + ")";
+  if (stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "not a file";
+  return {};
 }
 
 std::string GdiFailure(const char* call) {
@@ -211,18 +262,35 @@ int RunPrint(const PrintRequest& r, std::ostream& out, std::ostream& err) {
 
   INT index = -1;
   std::string why;
-  if (!FindModel(r.model, &index, &why)) return Fail(err, why);
+  if (!FindModel(r.model.empty() ? kDefaultModel : r.model, &index, &why)) return Usage(err, why);
   INT count = 0;
-  const DEVICENAMEENTRY& entry = graphics::ModelTable(&count)[index];
-  const std::u16string model = entry.szDeviceName;
-  const std::u16string printer = r.printer.empty() ? model : FromUtf8(r.printer);
+  const DEVICENAMEENTRY* entry = &graphics::ModelTable(&count)[index];
+  const std::u16string printer = r.printer.empty() ? std::u16string(entry->szDeviceName) : FromUtf8(r.printer);
+
+  // A printer that exists keeps its model: the one asked for must be it.
+  const DWORD access = r.settings.printer.empty() ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS;
+  if (HANDLE existing = OpenExisting(printer, access)) {
+    const std::u16string installed = InstalledModel(existing);
+    ClosePrinter(existing);
+    INT installedIndex = -1;
+    std::string ignored;
+    if (!installed.empty() && FindModel(ToUtf8(installed), &installedIndex, &ignored) && installedIndex != index) {
+      if (!r.model.empty())
+        return Usage(err, "printer \"" + ToUtf8(printer) + "\" has the model " + ToUtf8(installed) + ", not " +
+                              ToUtf8(entry->szDeviceName));
+      index = installedIndex;
+      entry = &graphics::ModelTable(&count)[index];
+    }
+  }
+  const std::u16string model = entry->szDeviceName;
+  if (std::string missing = MissingModelFile(entry->lpModelData, driverDir); !missing.empty())
+    return Fail(err, "the driver folder " + driverDir + " has no " + missing + " (build first, or give --driver-dir)");
 
   // The model's control block, as the graphics DLL builds it: the default settings and the cores.
   _MCB* mcb = graphics::GetModelDataControlBlock(model.c_str(), nullptr, nullptr);
   if (mcb == nullptr) return Fail(err, "cannot load the driver's modules from " + driverDir, GetLastError());
 
-  const DWORD access = r.settings.printer.empty() ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS;
-  HANDLE h = OpenOrInstall(printer, model, driverDir, access, out, err);
+  HANDLE h = OpenOrInstall(printer, mcb, driverDir, access, out, err);
   if (h == nullptr) return kExitFailure;
   std::vector<BYTE> image(reinterpret_cast<const BYTE*>(mcb->lpDefaultDM),
                           reinterpret_cast<const BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
@@ -233,7 +301,7 @@ int RunPrint(const PrintRequest& r, std::ostream& out, std::ostream& err) {
   if (!r.settings.printer.empty()) {
     if (!ApplyPrinterOptions(mcb, r.settings.printer, settings, &report, &why)) {
       ClosePrinter(h);
-      return Fail(err, why);
+      return Usage(err, why);
     }
     const DWORD size = static_cast<DWORD>(mcb->iOffsetSS - mcb->iOffsetPS);
     if (!SavePrinterDataToRegistry(h, image.data() + mcb->iOffsetPS, size)) {
@@ -249,7 +317,7 @@ int RunPrint(const PrintRequest& r, std::ostream& out, std::ostream& err) {
   ClosePrinter(h);
 
   std::vector<BYTE> devmode;
-  if (!BuildJobDevmode(mcb, r.settings, settings, &devmode, &report, &why)) return Fail(err, why);
+  if (!BuildJobDevmode(mcb, r.settings, settings, &devmode, &report, &why)) return Usage(err, why);
   if (!report.applied.empty()) {
     out << "job settings:";
     for (const std::string& a : report.applied) out << " " << a << ";";
@@ -258,8 +326,16 @@ int RunPrint(const PrintRequest& r, std::ostream& out, std::ostream& err) {
   for (const std::string& c : report.changedByRules) out << "note: the model's rules changed " << c << "\n";
 
   const std::string output = Absolute(r.output);
+  if (std::string problem = OutputProblem(output); !problem.empty())
+    return Fail(err, "cannot write " + r.output + ": " + problem);
   const int job = PrintThroughGdi(printer, devmode, r, output, &why);
-  if (job == 0) return Fail(err, why);
+  if (job == 0) {
+    // What a failed job left in the output is no print stream: it goes.
+    struct stat st {};
+    if (unlink(output.c_str()) == 0 || stat(output.c_str(), &st) != 0)
+      why += "; no partial output is left at " + r.output;
+    return Fail(err, why);
+  }
   struct stat st {};
   stat(output.c_str(), &st);
   out << "printed job " << job << " \"" << r.document << "\" on \"" << ToUtf8(printer) << "\": " << r.pages

@@ -19,8 +19,9 @@ constexpr int kExitUsage = 2;
 constexpr char kDefaultModel[] = "TOVAR QN-410 PS";
 
 struct PrintRequest {
-  std::string model = kDefaultModel;  // a device name, or a part of one that only one model has
-  std::string printer;                // empty: the model's device name
+  std::string model;    // a device name, or a part of one that only one model has; empty: the
+                        // printer's model, or kDefaultModel for a new printer
+  std::string printer;  // empty: the model's device name
   std::string driverDir;              // empty: the family folder beside the program
   std::string output = "velq-job.ps";
   std::string document = "Velq print job";
