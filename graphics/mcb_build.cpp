@@ -138,6 +138,7 @@ void PlaceAddOns(Build& b, const MODELDATA* md) {
   const INT firstRow = static_cast<INT>(md->lpModules[0].dwKind);
   INT row = RowFile(md, kRowReservedAddOn) != nullptr ? kRowReservedAddOn : firstRow;
   INT used = 0;
+  INT grown = b.header.iCompleteDevmodeSize;
   for (INT slot = 0; slot < n; ++slot) {
     if (row == kRowReservedAddOn) {
       row = firstRow;
@@ -153,26 +154,14 @@ void PlaceAddOns(Build& b, const MODELDATA* md) {
     }
     const auto getFuncTable = e.hAddOn != nullptr ? Export<PFN_GETFUNCTABLE>(e.hAddOn, "GetFuncTable") : nullptr;
     const auto* table = getFuncTable != nullptr ? static_cast<const ADDONFUNCTABLE*>(getFuncTable()) : nullptr;
-    if (table != nullptr && PartSizesUsable(table, b.header.iCompleteDevmodeSize)) {
+    // Sizes are checked against what the parts placed so far have grown the image to.
+    if (table != nullptr && PartSizesUsable(table, grown)) {
       e.lpAddOnFuncTable = table;
-      e.iOffsetDS = b.header.iOffsetPS;
-      b.header.iOffsetPS += table->cbDocPart;
-      b.header.iOffsetSS += table->cbDocPart;
-      b.header.iCompleteDevmodeSize += table->cbDocPart;
+      grown += table->cbDocPart + table->cbPrinterPart + table->cbStatePart;
     }
     row += 2;
   }
-  for (INT i = 0; i < used; ++i) {
-    b.addOns[i].iOffsetPS = b.header.iOffsetSS;
-    if (const ADDONFUNCTABLE* t = b.addOns[i].lpAddOnFuncTable) {
-      b.header.iOffsetSS += t->cbPrinterPart;
-      b.header.iCompleteDevmodeSize += t->cbPrinterPart;
-    }
-  }
-  for (INT i = 0; i < used; ++i) {
-    b.addOns[i].iOffsetSS = b.header.iCompleteDevmodeSize;
-    if (const ADDONFUNCTABLE* t = b.addOns[i].lpAddOnFuncTable) b.header.iCompleteDevmodeSize += t->cbStatePart;
-  }
+  PlaceAddOnParts(&b.header, b.addOns, used);
 }
 
 // The write callback, once ModelWriteCallBack (MCB, PDEV, DEVMODE, id, value, page count) is

@@ -130,6 +130,12 @@ inline SIZE_T McbBlockSize(INT n, INT completeSize) {
   return sizeof(_MCB) + static_cast<SIZE_T>(n) * sizeof(ADDONENTRY) + static_cast<SIZE_T>(completeSize);
 }
 
+// Places the DEVMODE parts of the first `used` add-on records (in slot order; those with a table
+// grow the image): document parts at the end of the model's document part, then printer parts
+// after the model's printer part, then state parts at the end. The header's iOffsetPS, iOffsetSS
+// and iCompleteDevmodeSize grow with them. Both control-block builders place add-ons this way.
+void PlaceAddOnParts(_MCB* header, ADDONENTRY* addOns, INT used);
+
 static_assert(sizeof(_MCB) % alignof(ADDONENTRY) == 0 && sizeof(ADDONENTRY) % 8 == 0,
               "the records after the header stay aligned");
 

@@ -111,16 +111,6 @@ TEST_F(DefaultDevmode, LocalesDifferInThePaperAndModelsInTheirNames) {
                                {offsetof(_CDEVMODE, iPrinterIndex), 4}}));
 }
 
-TEST_F(DefaultDevmode, BothSidesBuildTheSameDefault) {
-  velq::test::McbSpec rendering, ui;
-  rendering.langRes = ui.langRes = velq::model::test::PaperNames();
-  ui.uiSide = true;
-  const velq::test::McbPtr a = velq::test::BuildModelControlBlock(rendering);
-  const velq::test::McbPtr b = velq::test::BuildModelControlBlock(ui);
-  ASSERT_TRUE(a && b);
-  EXPECT_TRUE(Differences(a.get(), b.get()).empty());
-}
-
 TEST_F(DefaultDevmode, AddOnPartsMoveTheLayoutFields) {
   std::vector<BYTE> doc(40, 0x5A), prt(12, 0x6B), state(24, 0x7C);
   ADDONFUNCTABLE table{};

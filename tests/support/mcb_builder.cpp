@@ -91,26 +91,9 @@ McbPtr BuildModelControlBlock(const McbSpec& spec) {
       e.lpDependency = md->lpModules[row].lpDep;
     }
     e.lpAddOnFuncTable = TableOf(spec, md, row);
-    if (e.lpAddOnFuncTable != nullptr) {
-      e.iOffsetDS = header.iOffsetPS;
-      header.iOffsetPS += e.lpAddOnFuncTable->cbDocPart;
-      header.iOffsetSS += e.lpAddOnFuncTable->cbDocPart;
-      header.iCompleteDevmodeSize += e.lpAddOnFuncTable->cbDocPart;
-    }
     row = row == 7 ? firstAddOnRow : row + 2;
   }
-  // Printer parts after the model's printer part, then state parts after the model's state part.
-  for (size_t i = 0; i < used; ++i) {
-    addOns[i].iOffsetPS = header.iOffsetSS;
-    if (addOns[i].lpAddOnFuncTable != nullptr) {
-      header.iOffsetSS += addOns[i].lpAddOnFuncTable->cbPrinterPart;
-      header.iCompleteDevmodeSize += addOns[i].lpAddOnFuncTable->cbPrinterPart;
-    }
-  }
-  for (size_t i = 0; i < used; ++i) {
-    addOns[i].iOffsetSS = header.iCompleteDevmodeSize;
-    if (addOns[i].lpAddOnFuncTable != nullptr) header.iCompleteDevmodeSize += addOns[i].lpAddOnFuncTable->cbStatePart;
-  }
+  PlaceAddOnParts(&header, addOns.data(), static_cast<INT>(used));
 
   // The block.
   auto* mcb = static_cast<_MCB*>(GlobalAlloc(GPTR, McbBlockSize(n, header.iCompleteDevmodeSize)));
