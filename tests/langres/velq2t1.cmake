@@ -9,3 +9,7 @@ add_dependencies(langres_ps_pages Velq2t1 pscore_resource_module)
 # The strings against a table of the library's string list.
 velq_test(langres_velq2t1_strings LABEL langres SOURCES ${CMAKE_CURRENT_LIST_DIR}/velq2t1_strings_test.cpp)
 add_dependencies(langres_velq2t1_strings Velq2t1)
+
+# The dialog templates against the template list, and what holds across them.
+velq_test(langres_velq2t1_templates LABEL langres SOURCES ${CMAKE_CURRENT_LIST_DIR}/velq2t1_templates_test.cpp)
+add_dependencies(langres_velq2t1_templates Velq2t1)
