@@ -3,8 +3,8 @@
 // rules on texts with leading and trailing blanks, and the lengths the library's consumers hold.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 
 #include "platform/base/errors.h"

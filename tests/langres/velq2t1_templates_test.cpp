@@ -5,6 +5,8 @@
 // texts, one group per radio run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
