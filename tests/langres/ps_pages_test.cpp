@@ -110,6 +110,29 @@ TEST_F(LangResPages, ErrorPageNamesTheError) {
   }
 }
 
+// The operand stack's column lists 32 elements, newest first, and then "... more"; a stack of
+// 32 or fewer ends without it. (The execution stack, at the same height in its own column, is
+// cut on every error page: the operand column adds one "... more" to it.)
+TEST_F(LangResPages, ErrorPageCutsALongStackAfter32Elements) {
+  auto marker = [](int i) { return "Op" + std::to_string(100 + i) + "Mark"; };
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  size_t base = 0;
+  for (int depth : {20, 32, 40}) {
+    std::string push;
+    for (int i = 1; i <= depth; ++i) push += "(" + marker(i) + ") ";
+    auto text = ExtractText(Prolog(true) + push + "\nnosuchname\n");
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    ASSERT_TRUE(HasLine(Lines(text.out), "PostScript Error")) << text.out;
+    if (depth == 20) base = count(text.out, "... more");
+    EXPECT_EQ(count(text.out, "... more"), base + (depth > 32 ? 1 : 0)) << text.out;
+    for (int i = 1; i <= depth; ++i) EXPECT_EQ(count(text.out, marker(i)), i > depth - 32 ? 1u : 0u) << marker(i);
+  }
+}
+
 // One page, whatever happened to the graphics state before the error; and none without the
 // handler, whose page it is.
 TEST_F(LangResPages, ErrorPageIsOnePageInAFreshGraphicsState) {

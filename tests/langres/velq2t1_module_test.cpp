@@ -1,6 +1,7 @@
-// Velq2t1.DLL as a module: a library without imports whose only export is its entry, and whose
+// Velq2t1.DLL as a module: a library without imports whose only export is its entry, whose
 // resources (the PostScript resources 6 and 20, the paper and paper-source names) are found
-// through a code load, a data load and the engine's module load alike.
+// through a code load, a data load and the engine's module load alike, all in US English, and
+// whose truncated copies have no resources at all.
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/kernel/module.h"
 #include "platform/resource/resource.h"
+#include "tests/langres/velq2t1_template_table.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -56,6 +58,48 @@ std::vector<std::string> NeededLibraries(const std::string& bytes, bool* ok) {
     *ok = true;
   }
   return needed;
+}
+
+// The symbols of the dynamic symbol table, from the section headers: those the module defines
+// and those it needs from elsewhere.
+struct DynamicSymbols {
+  bool ok = false;
+  std::vector<std::string> defined, undefined;
+};
+
+DynamicSymbols ReadDynamicSymbols(const std::string& bytes) {
+  DynamicSymbols out;
+  if (bytes.size() < sizeof(Elf64_Ehdr) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0) return out;
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, bytes.data(), sizeof eh);
+  if (eh.e_shentsize != sizeof(Elf64_Shdr) ||
+      eh.e_shoff + static_cast<uint64_t>(eh.e_shnum) * sizeof(Elf64_Shdr) > bytes.size())
+    return out;
+  std::vector<Elf64_Shdr> sh(eh.e_shnum);
+  std::memcpy(sh.data(), bytes.data() + eh.e_shoff, sh.size() * sizeof(Elf64_Shdr));
+  for (const auto& s : sh) {
+    if (s.sh_type != SHT_DYNSYM || s.sh_link >= sh.size() || s.sh_entsize != sizeof(Elf64_Sym)) continue;
+    const Elf64_Shdr& str = sh[s.sh_link];
+    if (s.sh_offset + s.sh_size > bytes.size() || str.sh_offset + str.sh_size > bytes.size()) return out;
+    for (uint64_t at = s.sh_offset + sizeof(Elf64_Sym); at + sizeof(Elf64_Sym) <= s.sh_offset + s.sh_size;
+         at += sizeof(Elf64_Sym)) {
+      Elf64_Sym sym;
+      std::memcpy(&sym, bytes.data() + at, sizeof sym);
+      if (sym.st_name >= str.sh_size) return out;
+      std::string name(bytes.c_str() + str.sh_offset + sym.st_name);
+      if (name.empty() || ELF64_ST_TYPE(sym.st_info) == STT_SECTION) continue;
+      (sym.st_shndx == SHN_UNDEF ? out.undefined : out.defined).push_back(name);
+    }
+    out.ok = true;
+  }
+  return out;
+}
+
+TEST(Velq2t1Module, ExportsOnlyItsEntryAndNeedsNoSymbol) {
+  DynamicSymbols symbols = ReadDynamicSymbols(velq::test::ReadFileBytes(kLibrary));
+  ASSERT_TRUE(symbols.ok) << "no dynamic symbol table";
+  EXPECT_EQ(symbols.defined, std::vector<std::string>{"DllInitialize"});
+  EXPECT_EQ(symbols.undefined, std::vector<std::string>{});
 }
 
 TEST(Velq2t1Module, HasNoImports) {
@@ -145,6 +189,92 @@ TEST(Velq2t1Module, DataLoadAndEngineLoadFindTheSameResources) {
   EXPECT_EQ(std::memcmp(pa, pb, a), 0);
   EngFreeModule(engine);
   EXPECT_TRUE(FreeLibrary(data));
+}
+
+// Every resource carries language 1033: found for US English, and neither for British English
+// nor for German, which would find a language-neutral resource or one of the primary language.
+TEST(Velq2t1Module, EveryResourceIsUsEnglish) {
+  std::u16string path = Wide(kLibrary);
+  HMODULE data = LoadLibraryExW(W(path), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(data, nullptr) << GetLastError();
+  struct Res {
+    LPCWSTR type;
+    int id;
+  };
+  std::vector<Res> resources = {{MAKEINTRESOURCEW(259), 6}, {MAKEINTRESOURCEW(259), 20}, {RT_VERSION, 1}};
+  for (const auto& t : velq::langres::test::kTemplates) resources.push_back({RT_DIALOG, t.id});
+  // The string blocks: block n holds the ids 16 (n - 1) to 16 n - 1.
+  for (UINT id = 0; id <= 0xFFFF; ++id) {
+    LPCWSTR text = nullptr;
+    if (LoadStringW(data, id, reinterpret_cast<LPWSTR>(&text), 0) == 0) continue;
+    int block = static_cast<int>(id / 16 + 1);
+    if (resources.back().type != RT_STRING || resources.back().id != block) resources.push_back({RT_STRING, block});
+  }
+  size_t blocks = 0;
+  for (const Res& r : resources) {
+    blocks += r.type == RT_STRING;
+    EXPECT_NE(FindResourceExW(data, r.type, MAKEINTRESOURCEW(r.id), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)),
+              nullptr)
+        << "type " << reinterpret_cast<uintptr_t>(r.type) << " id " << r.id << " error " << GetLastError();
+    EXPECT_EQ(FindResourceExW(data, r.type, MAKEINTRESOURCEW(r.id), MAKELANGID(LANG_ENGLISH, 0x02)), nullptr)
+        << "type " << reinterpret_cast<uintptr_t>(r.type) << " id " << r.id;
+    EXPECT_EQ(FindResourceExW(data, r.type, MAKEINTRESOURCEW(r.id), MAKELANGID(0x07, 0x01)), nullptr)
+        << "type " << reinterpret_cast<uintptr_t>(r.type) << " id " << r.id;
+  }
+  EXPECT_GT(blocks, 20u);
+  EXPECT_TRUE(FreeLibrary(data));
+}
+
+// A truncated copy of the library (its section headers cut off, or more) has no resources: every
+// lookup fails with the last error set, through a data load, the engine's load and the version
+// functions alike, and nothing is read past the file's end.
+TEST(Velq2t1Module, TruncatedCopyFailsEveryLookupCleanly) {
+  std::string bytes = velq::test::ReadFileBytes(kLibrary);
+  ASSERT_GT(bytes.size(), 4096u);
+  velq::test::ScratchDir dir("langres_truncated");
+  for (size_t cut : {size_t{0}, size_t{16}, size_t{64}, size_t{4096}, bytes.size() / 4, bytes.size() / 2,
+                     bytes.size() - 512, bytes.size() - 1}) {
+    SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
+    std::string file = dir / ("Velq2t1_" + std::to_string(cut) + ".DLL");
+    ASSERT_TRUE(velq::test::WriteFileBytes(file, bytes.substr(0, cut)));
+    std::u16string path = Wide(file);
+
+    SetLastError(0);
+    DWORD handle = 0;
+    EXPECT_EQ(GetFileVersionInfoSizeW(W(path), &handle), 0u);
+    EXPECT_NE(GetLastError(), 0u);
+    std::vector<uint8_t> block(4096, 0xAA);
+    SetLastError(0);
+    EXPECT_FALSE(GetFileVersionInfoW(W(path), 0, static_cast<DWORD>(block.size()), block.data()));
+    EXPECT_NE(GetLastError(), 0u);
+
+    SetLastError(0);
+    HMODULE data = LoadLibraryExW(W(path), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!data) {
+      EXPECT_NE(GetLastError(), 0u) << "a failed load sets the last error";
+    } else {
+      SetLastError(0);
+      EXPECT_EQ(FindResourceW(data, MAKEINTRESOURCEW(1000), RT_DIALOG), nullptr);
+      EXPECT_NE(GetLastError(), 0u);
+      SetLastError(0);
+      EXPECT_EQ(FindResourceW(data, MAKEINTRESOURCEW(1), RT_VERSION), nullptr);
+      EXPECT_NE(GetLastError(), 0u);
+      WCHAR buffer[32] = {u'x'};
+      EXPECT_EQ(LoadStringW(data, 7002, buffer, 32), 0);
+      EXPECT_EQ(buffer[0], 0);
+      ULONG size = 77;
+      EXPECT_EQ(EngFindResource(data, 6, 259, &size), nullptr);
+      EXPECT_EQ(size, 0u);
+      EXPECT_TRUE(FreeLibrary(data));
+    }
+    HANDLE engine = EngLoadModule(const_cast<LPWSTR>(W(path)));
+    if (engine) {
+      ULONG size = 77;
+      EXPECT_EQ(EngFindResource(engine, 20, 259, &size), nullptr);
+      EXPECT_EQ(size, 0u);
+      EngFreeModule(engine);
+    }
+  }
 }
 
 }  // namespace
