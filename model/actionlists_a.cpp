@@ -166,8 +166,7 @@ constexpr ACTIONENTRY ActStartDoc[] = {
     ActionEnd(),
 };
 
-extern const ACTIONENTRY ActEndDoc[];
-constexpr ACTIONENTRY ActEndDoc[] = {
+constexpr ACTIONENTRY kDocumentTrailer[] = {
     Snippet<18>(),
     Text<"%%Trailer\n">(),
     ActionIf(&kEndJobCompression),
@@ -176,8 +175,18 @@ constexpr ACTIONENTRY ActEndDoc[] = {
     Snippet<14>(),
     Text<"%%EOF\n">(),
     ActionIf(&kTaggedBinaryClose),
+    ActionReturn(),
+};
+constexpr ACTIONCONDITION kTrailerOfDocument{DepDocumentTrailer.data(), kDocumentTrailer, nullptr};
+constexpr ACTIONENTRY kControlDOfDocument[] = {ActionIf(&kEndControlD), ActionReturn()};
+constexpr ACTIONCONDITION kEndControlDOfDocument{DepDocumentTrailer.data(), kControlDOfDocument, nullptr};
+
+// The document end; a font-download job writes the end of its PJL job alone.
+extern const ACTIONENTRY ActEndDoc[];
+constexpr ACTIONENTRY ActEndDoc[] = {
+    ActionIf(&kTrailerOfDocument),
     ActionIf(&kEndOfJob),
-    ActionIf(&kEndControlD),
+    ActionIf(&kEndControlDOfDocument),
     Snippet<15>(),
     ActionEnd(),
 };
@@ -238,6 +247,7 @@ const ProgramInfo kActionListPrograms[] = {
     VELQ_PROGRAM(DepSecondPage),       VELQ_PROGRAM(DepIsCustomPaperSize), VELQ_PROGRAM(DepDuplex1),
     VELQ_PROGRAM(DepPlainPostScript),  VELQ_PROGRAM(DepTaggedBinary),      VELQ_PROGRAM(DepSendHeader),
     VELQ_PROGRAM(DepErrHandler),       VELQ_PROGRAM(DepPJLEnd),            VELQ_PROGRAM(DepControlD),
+    VELQ_PROGRAM(DepDocumentTrailer),
     VELQ_PROGRAM(DepXLIHalftone),      VELQ_PROGRAM(DepBookletOn),         VELQ_PROGRAM(DepInterleave),
     VELQ_PROGRAM(DepConfidential),     VELQ_PROGRAM(DepIPAddressOff),      VELQ_PROGRAM(DepIPAddressOn),
     VELQ_PROGRAM(DepAccountNumber),    VELQ_PROGRAM(DepNegativeTransfer),  VELQ_PROGRAM(DepSourceChanged),

@@ -85,6 +85,8 @@ inline constexpr auto DepTaggedBinary = cond::Program(F("fOutputProtocol") == 3)
 inline constexpr auto DepSendHeader = cond::Program(F("fSendHeader") != 0);
 inline constexpr auto DepErrHandler = cond::Program(F("fErrHandler") != 0);
 inline constexpr auto DepPJLEnd = cond::Program(PlainPostScript() && F("iPJLCommand") == 1);
+// A font-download job (fDownloadingFont 1 or 2) has no document of its own to end: only its PJL job.
+inline constexpr auto DepDocumentTrailer = cond::Program(F("fDownloadingFont") == 0);
 inline constexpr auto DepControlD =
     cond::Program(PlainPostScript() && (F("ControlD") == 2 || F("ControlD") == 3));
 inline constexpr auto DepXLIHalftone = cond::Program(F("iXLImode") == 1);

@@ -147,12 +147,16 @@ BOOL pdlEndDoc(SURFOBJ* pso, FLONG) {
   out.dwPageFlags |= kDocumentEnding;
   if (pdev->lpSavedStates != nullptr) FlushFonts(pdev);
 
-  if (Get(pdev, setting::fDownloadingFont) == 0 && (out.dwJobFlags & kJobStarted) != 0) {
-    if ((out.dwPageFlags & kPageSheetOpen) != 0) {
-      c.iNupSlot = -1;
-      pdlSendPage(pso);
+  if ((out.dwJobFlags & kJobStarted) != 0) {
+    // A font-download job has no sheets to end; the model's end-of-document list still ends its
+    // job (the PJL end), and leaves the document trailer out in that mode.
+    if (Get(pdev, setting::fDownloadingFont) == 0) {
+      if ((out.dwPageFlags & kPageSheetOpen) != 0) {
+        c.iNupSlot = -1;
+        pdlSendPage(pso);
+      }
+      if (c.iNupSlot != 0 || IsEncapsulatedOrEPS(pdev)) WriteString(out, "showpage\n", kModePostScript);
     }
-    if (c.iNupSlot != 0 || IsEncapsulatedOrEPS(pdev)) WriteString(out, "showpage\n", kModePostScript);
     RunModelEvent(pdev, kEventEndDocument);
   }
   WriteJobEnd(pdev);

@@ -89,7 +89,6 @@ TEST_F(PrintCommandTest, RefusalsSayWhy) {
       {{"--model", "ACME"}, "no model \"ACME\"", 2},
       {{"--model", "QN-4"}, "more than one model", 2},
       {{"--paper", "Tabloid 9"}, "no paper \"Tabloid 9\" (papers: Letter", 2},
-      {{"--set", "iMultiImage=99"}, "iMultiImage (1023) takes 0 to 6, not 99", 2},
       {{"--set", "1023=x"}, "takes a number", 2},
       {{"--set", "iDuplexUnit=1"}, "use --printer-option", 2},
       {{"--set", "noSuchField=1"}, "no setting named \"noSuchField\"", 2},
@@ -106,6 +105,41 @@ TEST_F(PrintCommandTest, RefusalsSayWhy) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
   EXPECT_FALSE(Exists(*scratch_ / "velq-job.ps")) << "nothing was printed";
+}
+
+// Settings outside their ranges reach the driver as given (the command notes them); the driver
+// holds them to their ranges, and every such job renders.
+TEST_F(PrintCommandTest, SettingsOutsideTheirRangesStillPrint) {
+  struct Case {
+    std::vector<std::string> args;
+    int pages;
+  } cases[] = {
+      {{"--set", "iColourAtDriver=1", "--set", "iRedLevel=2147483647"}, 2},
+      {{"--set", "iContrast=-2147483648", "--set", "iBright=999"}, 2},
+      {{"--set", "iScale=0"}, 2},
+      {{"--set", "DSScreenFrequency=1", "--set", "fPerPage=1"}, 2},
+      {{"--set", "DSScreenAngle=-7", "--set", "DSScreenFrequency=1200"}, 2},
+      {{"--printer-option", "iGammaLevel=-5"}, 2},
+      {{"--printer-option", "iSpotFunction=-44", "--set", "DSScreenFrequency=1200"}, 2},
+      {{"--set", "iMultiImage=99"}, 2},
+      {{"--set", "fDownloadingFont=1"}, 0},  // a font-download job: the PJL job alone
+      {{"--set", "fDownloadingFont=2"}, 0},
+      {{"--set", "fDownloadingFont=7"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--pages", "2", "--output", "job.ps"});
+    const Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << c.args[1] << ": " << r.err;
+    const std::string job = ReadFileBytes(*scratch_ / "job.ps");
+    const velq::test::RenderResult render = velq::test::RenderPostScript(job, 20);
+    EXPECT_TRUE(render.run.ok()) << c.args[1] << ": " << render.run.Transcript();
+    EXPECT_EQ(render.run.Transcript().find("Error"), std::string::npos) << c.args[1] << ": " << render.run.Transcript();
+    EXPECT_EQ(static_cast<int>(render.pages.size()), c.pages) << c.args[1];
+    if (c.pages == 0) EXPECT_NE(job.find("@PJL EOJ"), std::string::npos) << "the PJL job ends";
+  }
+  const Result noted = Run({"--set", "iMultiImage=99", "--output", "noted.ps"});
+  EXPECT_NE(noted.out.find("note: iMultiImage (1023) takes 0 to 6, not 99"), std::string::npos) << noted.out;
 }
 
 // A driver folder with the graphics DLL but without the PostScript core names the missing file.

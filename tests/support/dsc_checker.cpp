@@ -85,6 +85,11 @@ JobParts SplitJob(const std::string& job) {
       parts.problems.push_back("the job header does not start with @PJL JOB");
   }
   const std::string rest = job.substr(pos);
+  // A job of PJL alone (a font-download job): its end follows the header.
+  if (parts.hasJobHeader && StartsWith(rest, kUniversalExit)) {
+    parts.after = rest;
+    return parts;
+  }
   if (!rest.empty() && !StartsWith(rest, "%!PS-Adobe")) parts.problems.push_back("no PostScript header after the job header");
   size_t eof = rest.rfind("\n%%EOF");
   if (eof == std::string::npos) {

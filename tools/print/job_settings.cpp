@@ -94,7 +94,10 @@ bool InRange(const _MCB* mcb, _CDEVMODE* image, const FieldInfo& f, long long v,
   return true;
 }
 
-bool Store(const _MCB* mcb, _CDEVMODE* image, const FieldInfo& f, const std::string& text, std::string* error) {
+// Stores a value by its name. A number outside the field's range is stored as given (the driver
+// holds what reaches it to its range, which a test of hostile settings relies on); *note says so.
+bool Store(const _MCB* mcb, _CDEVMODE* image, const FieldInfo& f, const std::string& text, std::string* error,
+           std::string* note) {
   BYTE* at = Place(mcb, image, f);
   if (at == nullptr) {
     *error = Describe(f) + " has no place in the settings";
@@ -117,7 +120,7 @@ bool Store(const _MCB* mcb, _CDEVMODE* image, const FieldInfo& f, const std::str
         *error = Describe(f) + ": " + text + " does not fit the field";
         return false;
       }
-      if (!InRange(mcb, image, f, v, error)) return false;
+      if (std::string range; !InRange(mcb, image, f, v, &range)) *note = range;
       if (f.width == 2) {
         const auto s = static_cast<uint16_t>(v);
         std::memcpy(at, &s, 2);
@@ -194,8 +197,10 @@ bool Assign(const _MCB* mcb, _CDEVMODE* image, const Assignment& a, Part wanted,
                                        : "");
     return false;
   }
-  if (!Store(mcb, image, *f, a.value, error)) return false;
+  std::string note;
+  if (!Store(mcb, image, *f, a.value, error, &note)) return false;
   report->applied.push_back(Describe(*f) + " = " + a.value);
+  if (!note.empty()) report->outsideRange.push_back(note);
   if (numbers != nullptr && IsNumber(*f)) numbers->push_back({f, ReadInt(mcb, image, *f)});
   return true;
 }

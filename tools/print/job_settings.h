@@ -35,11 +35,12 @@ struct JobSettings {
 struct SettingsReport {
   std::vector<std::string> applied;
   std::vector<std::string> changedByRules;
+  std::vector<std::string> outsideRange;  // options given outside their ranges, as the driver gets them
 };
 
 // Writes the printer options into `image` (a complete settings image laid out by the block) and
-// checks each against its range. False with *error for an unknown name, a field of another part,
-// a value that does not parse or lies outside its range.
+// checks each against its range. False with *error for an unknown name, a field of another part
+// or a value that does not parse or fit the field; a value outside its range is stored and noted.
 bool ApplyPrinterOptions(const _MCB* mcb, const std::vector<Assignment>& options, _CDEVMODE* image,
                          SettingsReport* report, std::string* error);
 

@@ -324,6 +324,7 @@ int RunPrint(const PrintRequest& r, std::ostream& out, std::ostream& err) {
     out << "\n";
   }
   for (const std::string& c : report.changedByRules) out << "note: the model's rules changed " << c << "\n";
+  for (const std::string& c : report.outsideRange) out << "note: " << c << "; the driver holds it to its range\n";
 
   const std::string output = Absolute(r.output);
   if (std::string problem = OutputProblem(output); !problem.empty())

@@ -94,7 +94,9 @@ TEST_F(PageControlTest, AFontDownloadJobWritesNoPageListsAndNoShowpage) {
   const std::string job = Output(pdev);
   const velq::test::JobParts parts = velq::test::SplitJob(job);
   ASSERT_TRUE(parts.hasJobHeader);
-  EXPECT_EQ(parts.postscript, "") << "nothing after the job header";
+  EXPECT_TRUE(parts.problems.empty()) << parts.problems.front();
+  EXPECT_EQ(parts.postscript, "") << "no document after the job header";
+  EXPECT_EQ(parts.after, "\x1B%-12345X@PJL EOJ\n\x1B%-12345X") << "but the end of the PJL job";
   EXPECT_EQ(job.find("showpage"), std::string::npos);
 }
 
