@@ -6,6 +6,7 @@
 #include "platform/base/errors.h"
 #include "pscore/actions/action_list.h"
 #include "pscore/document/document_control.h"
+#include "pscore/document/job_start_identity.h"
 #include "pscore/draw/graphics_state.h"
 #include "pscore/actions/model_events.h"
 #include "pscore/actions/model_readers.h"
@@ -98,6 +99,12 @@ BOOL pdlStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD) {
   }
   CoreOutput& out = pdev->out;
   const CoreSettings& s = Settings(pdev);
+  // A job whose header would claim an identity it cannot carry is refused before anything of it
+  // is written.
+  if ((out.dwJobFlags & kJobContinued) == 0 && JobControlPrologWritten(pdev) && !IdentityUsable(JobCopy(pdev))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   out.hooks = &kHooks;
   // What EndDoc returns the settings to: the model's write callbacks change the job copy.
   std::memcpy(DocumentStartCopy(pdev), JobCopy(pdev), static_cast<size_t>(pdev->header.iDevmodeSize));

@@ -42,6 +42,8 @@ BOOL IsEncapsulatedOrEPS(const PDEV* pdev);
 // (unless the job controls itself, or the output is EPS or an overlay) and the start of the
 // document, then the landscape rotation of an EPS-printing job. TRUE.
 BOOL WriteJobStart(PDEV* pdev);
+// Whether the job-control prolog (the PJL job header) is written for the job.
+BOOL JobControlPrologWritten(const PDEV* pdev);
 // "-90 rotate -<width> 0 translate\n" when rotated, else "90 rotate 0 -<length> translate\n" (24.8).
 void WriteLandscapeRotation(PDEV* pdev, BOOL rotated, LONG paperLength, LONG paperWidth);
 

@@ -19,6 +19,11 @@ void Write(PDEV* pdev, const char* text) { WriteString(pdev->out, text, kModePos
 
 }  // namespace
 
+BOOL JobControlPrologWritten(const PDEV* pdev) {
+  return Get(pdev, setting::fJobControl) == 0 && Get(pdev, setting::iOutputDestination) != 2 &&
+         Get(pdev, setting::iMacroMode) == 0;
+}
+
 BOOL WriteJobStart(PDEV* pdev) {
   if (pdev->out.fDocumentStarted) return TRUE;
   pdev->out.fDocumentStarted = TRUE;
@@ -26,8 +31,7 @@ BOOL WriteJobStart(PDEV* pdev) {
 
   // The job-control prolog, unless the job controls itself or the output is EPS or an overlay. The
   // identity fields it prints come from outside: each keeps only the form its builder gives it.
-  if (Get(pdev, setting::fJobControl) == 0 && Get(pdev, setting::iOutputDestination) != 2 &&
-      Get(pdev, setting::iMacroMode) == 0) {
+  if (JobControlPrologWritten(pdev)) {
     CleanJobIdentity(JobCopy(pdev));
     RunModelEvent(pdev, kEventJobControlProlog);
   }

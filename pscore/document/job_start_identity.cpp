@@ -135,4 +135,8 @@ int CleanJobIdentity(_CDEVMODE* dm) {
   return emptied;
 }
 
+BOOL IdentityUsable(const _CDEVMODE* dm) {
+  return dm->iConfidentialPrint != 1 || IsPinForm(dm->szPassword, sizeof dm->szPassword) ? TRUE : FALSE;
+}
+
 }  // namespace velq::pscore

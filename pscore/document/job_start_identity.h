@@ -32,4 +32,9 @@ BOOL IsDriverNameForm(const CHAR* field, size_t size);
 // fields emptied.
 int CleanJobIdentity(_CDEVMODE* settings);
 
+// Whether the job can be printed with the identity it asks for: a confidential job needs its PIN
+// in its form; without one it would be held with an empty key (anyone could release it) or be
+// printed openly, so it is refused.
+BOOL IdentityUsable(const _CDEVMODE* settings);
+
 }  // namespace velq::pscore

@@ -4,6 +4,7 @@
 #include <climits>
 #include <set>
 
+#include "platform/base/errors.h"
 #include "tests/pscore/fixtures/document_jobs_fixture.h"
 
 namespace velq::pscore::test {
@@ -73,10 +74,27 @@ TEST_F(DocumentJobTest, AHostileTitleStaysOneValue) {
   }
 }
 
+// A confidential job without a usable PIN would be held with an empty key or printed openly: it is
+// refused at its start, and nothing of it reaches the printer.
+TEST_F(DocumentJobTest, AConfidentialJobWithoutAUsablePinIsRefused) {
+  for (const char* pin : {"", "1234", "123456", "12a45", "1\"\r\n@PJL", "     "}) {
+    SCOPED_TRACE(pin);
+    JobSpec spec;
+    spec.settings = [pin](_CDEVMODE* dm) {
+      SetField(dm, "iConfidentialPrint", 1);
+      SetText(dm, "szPassword", pin);
+    };
+    const JobResult job = Run(spec);
+    ASSERT_TRUE(job.enabled);
+    EXPECT_FALSE(job.startDoc);
+    EXPECT_EQ(job.lastError, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(job.stream.empty()) << job.stream.substr(0, 200);
+  }
+}
+
 TEST_F(DocumentJobTest, IdentityFieldsOutsideTheirFormsAreNotPrinted) {
   JobSpec spec;
   spec.settings = [](_CDEVMODE* dm) {
-    SetField(dm, "iConfidentialPrint", 1);
     SetText(dm, "szPassword", "1\"\r\n@PJL");
     SetText(dm, "szUserName", "@PJL SET USERNAME=\"x\"\r\n@PJL SET COPIES=99\r\n");
     SetText(dm, "szStartTime", "\x1B%-12345X@PJL JOB\r\n");
@@ -94,11 +112,8 @@ TEST_F(DocumentJobTest, IdentityFieldsOutsideTheirFormsAreNotPrinted) {
   std::vector<std::string> problems;
   const auto commands = velq::test::ParsePjl(parts.pjlLines, &problems);
   EXPECT_TRUE(problems.empty()) << Join(problems);
-  std::set<std::string> expected = kDefaultVariables;
-  expected.insert("SUSPENDKEY");
-  EXPECT_EQ(Variables(commands), expected);
-  EXPECT_EQ(velq::test::PjlValue(commands, "SUSPEND"), "CONFIDENTIAL");
-  EXPECT_EQ(velq::test::PjlValue(commands, "SUSPENDKEY"), "");
+  EXPECT_EQ(Variables(commands), kDefaultVariables);
+  EXPECT_EQ(velq::test::PjlValue(commands, "SUSPEND"), "OFF");
   EXPECT_EQ(velq::test::PjlValue(commands, "DRIVERNAME"), "");
   // Without a usable address the notification goes without it.
   EXPECT_EQ(velq::test::PjlValue(commands, "NOTIFYJOBEND"), "OFF");
