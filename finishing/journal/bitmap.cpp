@@ -122,7 +122,7 @@ RowResult UnpackDeltaRow(Bytes in, std::span<uint8_t> row) {
   return r;
 }
 
-TileWalkResult WalkTiles(const BitmapShape& shape, Bytes data, const TileRowSink& sink) {
+TileWalkResult WalkTiles(const BitmapShape& shape, Bytes data, const TileRowSink& sink, const TileDoneSink& onTile) {
   TileWalkResult res;
   const TileGrid grid = TileGridOf(shape);
   std::vector<uint8_t> row, pixels;
@@ -130,6 +130,7 @@ TileWalkResult WalkTiles(const BitmapShape& shape, Bytes data, const TileRowSink
   for (uint64_t n = 0; n < grid.count(); ++n) {
     const Tile t = TileAt(shape, grid, n);
     row.assign(t.rowBytes, 0);
+    const uint64_t tileStart = at;
     for (uint32_t y = 0; y < t.height; ++y) {
       const Bytes rest = data.subspan(at);
       RowResult rr;
@@ -167,6 +168,7 @@ TileWalkResult WalkTiles(const BitmapShape& shape, Bytes data, const TileRowSink
       }
     }
     ++res.tiles;
+    if (onTile) onTile(t, tileStart, at - tileStart);
   }
   res.consumed = at;
   return res;

@@ -67,8 +67,11 @@ struct TileWalkResult {
 // receives the tile, the row's index inside the tile and the row's pixel bytes (24-bpp rows
 // interleaved again: the first channel section becomes byte 0 of each pixel). Stops at the first
 // row that the input does not cover, or that overruns. The shape must have a valid bpp.
+// onTile (when given) receives each decoded tile with the offset and size of its coded bytes.
 using TileRowSink = std::function<void(const Tile&, uint32_t row, std::span<const uint8_t> bytes)>;
-TileWalkResult WalkTiles(const BitmapShape& shape, Bytes data, const TileRowSink& sink);
+using TileDoneSink = std::function<void(const Tile&, uint64_t offset, uint64_t size)>;
+TileWalkResult WalkTiles(const BitmapShape& shape, Bytes data, const TileRowSink& sink,
+                         const TileDoneSink& onTile = nullptr);
 
 // Decodes tiled data into an image of shape.rows rows of RowBytes(bpp, width) bytes each, in
 // stored row order. False when the image would exceed cap bytes or the data does not decode
