@@ -18,6 +18,15 @@ std::string Hex(uint64_t v) {
   return buf;
 }
 
+// Fields shown in hexadecimal: colours, brush references, bit sets, raster operations.
+bool ShownInHex(std::string_view name) {
+  for (std::string_view h : {"magic", "flags", "style", "mix", "rop", "brush", "foreground", "background", "opaque",
+                             "colour", "crBorder", "accel", "wJobFinishFlags", "wPageChangeMode", "wPosition",
+                             "wBorderKind"})
+    if (name == h) return true;
+  return false;
+}
+
 template <size_t N>
 void Fields(std::string& out, Bytes header, const Field (&fields)[N]) {
   for (const Field& f : fields) {
@@ -40,7 +49,7 @@ void Fields(std::string& out, Bytes header, const Field (&fields)[N]) {
     } else if (f.kind == FieldKind::Signed) {
       out += std::to_string(f.width == 4 ? static_cast<int32_t>(v) : static_cast<int16_t>(v));
     } else {
-      out += std::to_string(v);
+      out += ShownInHex(f.name) ? Hex(v) : std::to_string(v);
     }
   }
 }
