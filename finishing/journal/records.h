@@ -224,6 +224,20 @@ struct ParseContext {
 // outside the table fails: without record lengths, nothing after it could be found.
 bool ParseRecord(const ParseContext& ctx, uint64_t pos, uint64_t limit, Record& out, ParseError* error);
 
+// One page of the page summary: its entry and the DEVMODE in force from the last record 2 before
+// it (none: the document's DEVMODE of record 1).
+struct SummaryPage {
+  uint64_t entryPos = 0;  // of the page's record 3
+  PageEntry entry;
+  uint64_t resetPos = 0;  // of that record 2, 0 for none
+  Bytes resetDevmode;
+};
+// Reads the trailer's number of pages from the page summary: records 2 and 3 only, each inside
+// [summary, record 4). *end (when given) is the position after the last record 3.
+bool ReadPageSummary(const Journal& j, std::vector<SummaryPage>& out, uint64_t* end, ParseError* error);
+// Reads record 4 and its optional parts from the trailer's position.
+bool ReadJobFinish(const Journal& j, Record& out, ParseError* error);
+
 // The escapes of record 1's block, each {WORD escape, DWORD n, n bytes}.
 bool ParseEscapeBlock(Bytes block, uint64_t blockPos, std::vector<EscapeEntry>& out, ParseError* error);
 

@@ -6,6 +6,7 @@
 #include "finishing/journal/path.h"
 #include "finishing/journal/records.h"
 #include "tests/finishing/journal_fixtures.h"
+#include "platform/base/errors.h"
 #include "tests/support/journal_lint.h"
 
 namespace {
@@ -323,6 +324,45 @@ TEST(JournalRecords, JobFinishOptionalPartsAreReadAndSkippedExactly) {
       EXPECT_EQ(got.messageText.size(), 6u);
     }
   }
+}
+
+TEST(JournalRecords, PageSummaryCarriesTheDevmodeInForce) {
+  JournalBuilder b;
+  b.BeginPage(9, 1);
+  b.BeginPage(5, 2, velq::test::MarkedDevmode(5, 2));
+  b.BeginPage(5, 2);
+  const ByteVec file = b.Build();
+  Journal j;
+  ASSERT_TRUE(OpenJournal(file, j, nullptr));
+  std::vector<SummaryPage> pages;
+  uint64_t end = 0;
+  ASSERT_TRUE(ReadPageSummary(j, pages, &end, nullptr));
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(end, j.trailer.jobFinishPos);
+  EXPECT_EQ(pages[0].resetPos, 0u);
+  EXPECT_EQ(pages[1].resetPos, j.trailer.summaryPos + 33);
+  EXPECT_EQ(pages[2].resetPos, pages[1].resetPos);
+  EXPECT_EQ(Le16(pages[2].resetDevmode.data() + devmode::kPaperSize), 5);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(pages[i].entry.pageNo, i + 1);
+    EXPECT_EQ(pages[i].entry.pos, 251 + i);
+    EXPECT_EQ(pages[i].entry.length, 1u);
+  }
+}
+
+TEST(JournalRecords, AFailedReadSetsTheLastError) {
+  SetLastError(0);
+  Journal j;
+  ParseError err;
+  EXPECT_FALSE(OpenJournal(ByteVec(23, 0), j, &err));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_EQ(err.rule, "trailer.size");
+  SetLastError(0);
+  Record rec;
+  const ByteVec unknown = {99};
+  EXPECT_FALSE(ParseRecord({unknown, nullptr}, 0, 1, rec, &err));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_EQ(err.rule, "record.unknown");
 }
 
 TEST(JournalRecords, NamesOfTheTable) {

@@ -38,6 +38,7 @@ class Linter {
   void DocHeadRecord();
   void Pages();
   void WalkPage(size_t index);
+  void WalkFrom(uint64_t at, std::vector<uint64_t>& met, uint64_t& end);
   void Collect(const Record& rec);
   void BrushRef(const Record& rec, uint32_t ref, std::string what);
   void Bitmap(const Record& rec, const journal::Bitmap& bm);
@@ -56,6 +57,7 @@ class Linter {
   std::vector<uint64_t> entryPos_;
   std::vector<uint64_t> pageEnds_;  // per entry: the position after its record 5, 0 when not found
   std::map<uint64_t, uint8_t> records_;
+  std::map<uint64_t, uint64_t> endOf_;  // record position -> end of the page walk that met it (0: none)
   std::vector<Reference> refs_;
   std::vector<journal::Bitmap> bitmaps_;
 };
@@ -86,35 +88,29 @@ LintResult Linter::Run() {
 }
 
 void Linter::Summary() {
-  uint64_t at = j_.trailer.summaryPos;
-  while (entries_.size() < j_.trailer.pages) {
-    Record rec;
-    ParseError err;
-    if (!ParseRecord(ctx_, at, j_.trailer.jobFinishPos, rec, &err)) {
-      Add(err);
-      return;
-    }
-    if (rec.type == JR_PAGESTART) {
-      entries_.push_back(rec.page);
-      entryPos_.push_back(rec.pos);
-    } else if (rec.type == JR_RESETDEV) {
-      if (strict_ && !HasPlayerMarker(rec.devmode))
-        Add(rec.pos, "devmode.marker", "record 2's DEVMODE lacks the player's mark");
-    } else {
-      Add(rec.pos, "summary.record", std::string(RecordName(rec.type)) + " inside the page summary");
-      complete_ = false;
-      return;
-    }
-    at = rec.end;
+  std::vector<SummaryPage> pages;
+  uint64_t end = 0;
+  ParseError err;
+  if (!ReadPageSummary(j_, pages, &end, &err)) {
+    Add(err);
+    return;
   }
-  if (strict_ && at != j_.trailer.jobFinishPos)
-    Add(at, "layout.contiguous", "record 4 does not follow the page summary's last entry");
+  uint64_t lastReset = 0;
+  for (const SummaryPage& p : pages) {
+    entries_.push_back(p.entry);
+    entryPos_.push_back(p.entryPos);
+    if (strict_ && p.resetPos != lastReset && !HasPlayerMarker(p.resetDevmode))
+      Add(p.resetPos, "devmode.marker", "record 2's DEVMODE lacks the player's mark");
+    lastReset = p.resetPos;
+  }
+  if (strict_ && end != j_.trailer.jobFinishPos)
+    Add(end, "layout.contiguous", "record 4 does not follow the page summary's last entry");
 }
 
 void Linter::JobFinishRecord() {
   Record rec;
   ParseError err;
-  if (!ParseRecord(ctx_, j_.trailer.jobFinishPos, j_.trailerPos, rec, &err)) {
+  if (!ReadJobFinish(j_, rec, &err)) {
     Add(err);
     return;
   }
@@ -151,7 +147,6 @@ void Linter::DocHeadRecord() {
 
 void Linter::Pages() {
   pageEnds_.assign(entries_.size(), 0);
-  std::map<uint64_t, size_t> walked;  // page position -> entry that walked it
   for (size_t i = 0; i < entries_.size(); ++i) {
     const PageEntry& e = entries_[i];
     if (e.pos < docEnd_ || e.pos >= streamEnd_) {
@@ -159,12 +154,7 @@ void Linter::Pages() {
       complete_ = false;
       continue;
     }
-    if (auto it = walked.find(e.pos); it != walked.end()) {
-      pageEnds_[i] = pageEnds_[it->second];
-    } else {
-      walked[e.pos] = i;
-      WalkPage(i);
-    }
+    WalkPage(i);
   }
   if (!strict_ || !complete_) return;
   uint64_t expect = docEnd_;
@@ -183,17 +173,32 @@ void Linter::Pages() {
 }
 
 void Linter::WalkPage(size_t index) {
-  uint64_t at = entries_[index].pos;
+  std::vector<uint64_t> met;
+  uint64_t end = 0;
+  WalkFrom(entries_[index].pos, met, end);
+  pageEnds_[index] = end;
+  for (uint64_t p : met) endOf_[p] = end;
+}
+
+// Walks records from at to their record 5; a record that an earlier walk met ends this one with
+// that walk's result, so that overlapping pages are read once.
+void Linter::WalkFrom(uint64_t at, std::vector<uint64_t>& met, uint64_t& end) {
   for (;;) {
+    if (auto it = endOf_.find(at); it != endOf_.end()) {
+      end = it->second;
+      return;
+    }
     Record rec;
     ParseError err;
     if (!ParseRecord(ctx_, at, streamEnd_, rec, &err)) {
       Add(err);
+      met.push_back(at);
       return;
     }
+    met.push_back(rec.pos);
     records_[rec.pos] = rec.type;
     if (rec.type == JR_ENDPAGE) {
-      pageEnds_[index] = rec.end;
+      end = rec.end;
       return;
     }
     if (rec.type == JR_DOCHEAD || rec.type == JR_RESETDEV || rec.type == JR_PAGESTART) {

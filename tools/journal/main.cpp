@@ -44,10 +44,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
   return !in.bad();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int Run(std::vector<std::string> args) {
   if (args.empty()) return Usage("no command");
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     std::fputs(kUsage, stdout);
@@ -92,4 +89,15 @@ int main(int argc, char** argv) {
   const int rc = velq::journaltool::ExportBitmaps(bytes, args[1], messages);
   std::fputs(messages.c_str(), stdout);
   return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velq-journal: %s\n", e.what());
+    return 2;
+  }
 }
