@@ -140,6 +140,9 @@ inline std::vector<JournalCase> BrokenJournals() {
                    b.Blit(blit);
                  }),
                  true, "bitmap.data"});
+  out.push_back({"a palette whose id is not its position",
+                 page([](JournalBuilder& b) { b.Raw(HexBytes("1d 05 00 00 00 00 00 00 00 00 00")); }), true,
+                 "id.self"});
   out.push_back({"text without its advances", page([](JournalBuilder& b) {
                    JText t;
                    t.flags = 0;

@@ -135,6 +135,7 @@ class JournalBuilder {
     SizeIndexOutOfRange,  // a bitmap whose index lies beyond the size list
   };
 
+  // Before the first page: the bytes before the journal, record 1's values, the switches.
   JournalBuilder& Prefix(ByteVec bytes);
   JournalBuilder& DocHead(JDocHead doc);
   JournalBuilder& Breaking(Break b);
@@ -165,8 +166,8 @@ class JournalBuilder {
 
   JournalBuilder& JobFinish(JJobFinish jf);
 
-  // The journal (after the prefix): record 1, the pages, the size list, the summary, record 4 and
-  // the trailer.
+  // The prefix and the journal: record 1, the pages, the size list, the summary, record 4 and the
+  // trailer. Called once.
   ByteVec Build();
   uint32_t pos() const { return static_cast<uint32_t>(body_.size()); }
 

@@ -229,7 +229,7 @@ void Linter::Bitmap(const Record& rec, const journal::Bitmap& bm) {
 
 void Linter::Collect(const Record& rec) {
   auto self = [&](uint32_t id) {
-    if (id != rec.pos) Add(rec.pos, "id.self", "the record's id " + std::to_string(id) + " is not its position");
+    if (strict_ && id != rec.pos) Add(rec.pos, "id.self", "the record's id " + std::to_string(id) + " is not its position");
   };
   const std::vector<uint8_t> fonts = strict_ ? std::vector<uint8_t>{JR_FONT} : std::vector<uint8_t>{JR_DFONT, JR_FONT};
   switch (rec.type) {

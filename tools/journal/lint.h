@@ -1,7 +1,8 @@
 // The journal lint: the reader's rules (trailer bounds and order, record 1, name lengths, DEVMODE
 // sizes, counts within the bytes left, references inside [0, summary) naming records of their
 // type, no type outside the table), and in strict mode the writer's invariants besides (pages
-// contiguous and ending in their record 5, ids pointing backwards, one size-list entry per bitmap
+// contiguous and ending in their record 5, object ids equal to their records' positions and
+// references pointing backwards, one size-list entry per bitmap
 // equal to its data, the journal filled to its trailer, no type that is never written).
 #pragma once
 
