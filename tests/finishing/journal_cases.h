@@ -140,6 +140,65 @@ inline std::vector<JournalCase> BrokenJournals() {
                    b.Blit(blit);
                  }),
                  true, "bitmap.data"});
+  {
+    // A pattern brush whose length misses its bitmap by one byte.
+    JournalBuilder b;
+    b.BeginPage();
+    JBitmap bm;
+    bm.width = bm.height = 1;
+    bm.rows = {{3}};
+    const uint32_t at = b.PatternBrush(bm);
+    b.EndPage();
+    std::vector<uint8_t> file = b.Build();
+    file[at + 7] = static_cast<uint8_t>(file[at + 7] + 1);
+    out.push_back({"a pattern length that misses its bitmap", file, false, "brush.length"});
+  }
+  const std::pair<std::string, std::function<void(JBitmap&)>> bitmaps[] = {
+      {"a bitmap of width 0", [](JBitmap& bm) { bm.width = 0; }},
+      {"a bitmap of no rows", [](JBitmap& bm) { bm.height = 0; }},
+      {"RLE8 data at 4 bpp", [](JBitmap& bm) {
+         bm.bpp = 4;
+         bm.compression = 1;
+       }},
+      {"compression 3", [](JBitmap& bm) { bm.compression = 3; }},
+      {"a bitmap beyond the reader's cap", [](JBitmap& bm) {
+         bm.width = 0x40000;
+         bm.height = -0x40000;
+         bm.bpp = 32;
+       }},
+  };
+  const std::string bitmapRules[] = {"bitmap.dimensions", "bitmap.dimensions", "bitmap.compression",
+                                     "bitmap.compression", "bitmap.size"};
+  for (size_t i = 0; i < std::size(bitmaps); ++i) {
+    out.push_back({bitmaps[i].first, page([&](JournalBuilder& b) {
+                     JBitmap bm;
+                     bm.width = bm.height = 1;
+                     bm.encoded = HexBytes("00 07");
+                     bitmaps[i].second(bm);
+                     JBlit blit;
+                     blit.source = bm;
+                     b.Blit(blit);
+                   }),
+                   false, bitmapRules[i]});
+  }
+  out.push_back({"an embedded font of length 0",
+                 page([](JournalBuilder& b) { b.Raw(HexBytes("1f fb 00 00 00 00 00 00 00 01")); }), false,
+                 "font.embedded"});
+  out.push_back({"an embedded font without its flag",
+                 page([](JournalBuilder& b) { b.Raw(HexBytes("1f fb 00 00 00 02 00 00 00 00 aa")); }), false,
+                 "font.embedded"});
+  {
+    std::vector<uint8_t> t = f1;
+    t[t.size() - 20] = 0;  // no pages
+    out.push_back({"a trailer of no pages", t, false, "trailer.pages"});
+    t = f1;
+    t[t.size() - 16] = 0x1e;  // record 4 at 286, inside it
+    t[t.size() - 15] = 0x01;
+    out.push_back({"a trailer whose record 4 is no record 4", t, false, "trailer.jobfinish"});
+    t = f1;
+    t[t.size() - 20] = 3;  // three pages: more entries than the summary holds
+    out.push_back({"more pages than the summary holds", t, false, "trailer.pages"});
+  }
   out.push_back({"a palette whose id is not its position",
                  page([](JournalBuilder& b) { b.Raw(HexBytes("1d 05 00 00 00 00 00 00 00 00 00")); }), true,
                  "id.self"});
