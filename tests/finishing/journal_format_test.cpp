@@ -365,6 +365,36 @@ TEST(JournalRecords, AFailedReadSetsTheLastError) {
   EXPECT_EQ(err.rule, "record.unknown");
 }
 
+TEST(JournalBytes, WriterAndReaderAreLittleEndianAndBounded) {
+  ByteVec buf;
+  le::Writer w(buf);
+  w.U8(0x01);
+  w.U16(0x0302);
+  w.U32(0x07060504);
+  w.I32(-2);
+  w.F32(1.5f);
+  EXPECT_TRUE(w.PatchU32(1, 0xAABBCCDD));
+  EXPECT_FALSE(w.PatchU32(buf.size() - 3, 0));
+  EXPECT_EQ(buf, HexBytes("01 dd cc bb aa 06 07 fe ff ff ff 00 00 c0 3f"));
+  le::Reader r(buf);
+  uint8_t b = 0;
+  uint16_t h = 0;
+  uint32_t d = 0;
+  int32_t i = 0;
+  ASSERT_TRUE(r.U8(b) && r.U16(h) && r.U16(h) && r.U16(h) && r.I32(i));
+  EXPECT_EQ(h, 0x0706);
+  EXPECT_EQ(i, -2);
+  EXPECT_EQ(r.remaining(), 4u);
+  EXPECT_FALSE(r.Skip(5));
+  Bytes part;
+  EXPECT_FALSE(r.Take(5, part));
+  EXPECT_EQ(r.pos(), 11u);  // a refused read leaves the position
+  EXPECT_TRUE(r.U32(d));
+  EXPECT_EQ(LeF32(buf.data() + 11), 1.5f);
+  EXPECT_FALSE(r.U8(b));
+  EXPECT_FALSE(r.Seek(buf.size() + 1));
+}
+
 TEST(JournalRecords, NamesOfTheTable) {
   EXPECT_EQ(RecordName(1), "JR_DOCHEAD");
   EXPECT_EQ(RecordName(13), "JR_DESTROYOBJECT");

@@ -75,6 +75,14 @@ TEST(JournalTool, DumpNamesEveryRecordAtItsPosition) {
   EXPECT_NE(r.out.find(" wNupColumns=2 wNupRows=1 "), std::string::npos);
   EXPECT_NE(r.out.find("printer=\"P\" port=\"X\""), std::string::npos);
   EXPECT_EQ(Tool({"dump", f2}).out, r.out);  // deterministic
+  // The same journal at the tail of a larger file: the same positions.
+  ByteVec tail(1000, 0x55);
+  const ByteVec bytes = velq::test::FixtureF2();
+  tail.insert(tail.end(), bytes.begin(), bytes.end());
+  const auto t = Tool({"dump", Save(dir, "tail", tail)});
+  EXPECT_EQ(t.code, 0);
+  EXPECT_EQ(t.out.substr(0, 30), "journal base=1000 length=418\n0");
+  EXPECT_EQ(t.out.substr(t.out.find('\n')), r.out.substr(r.out.find('\n')));
 }
 
 TEST(JournalTool, DumpOfEveryDrawingRecordAndOfAFaultyFile) {
