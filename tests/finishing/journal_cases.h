@@ -230,7 +230,8 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> ValidJournals()
     t.advances = {30, 1};
     b.Text(t);
     b.BeginPage(9, 2);
-    t.chars = u"Yo";
+    t.chars = u"\u0003\u0102";  // glyph indexes
+    t.accel = 0x100;
     b.Text(t);
     b.EndPage();
     out.push_back({"a font from an earlier page, pages reversed", b.Build()});

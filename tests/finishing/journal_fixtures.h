@@ -1,4 +1,4 @@
-// The journal fixtures of the format's byte reference, as bytes written out here, and the
+// The two reference journals F1 and F2 as bytes written out here, and the
 // builder calls that must reproduce them.
 #pragma once
 

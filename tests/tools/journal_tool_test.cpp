@@ -92,6 +92,9 @@ TEST(JournalTool, DumpOfEveryDrawingRecordAndOfAFaultyFile) {
     EXPECT_EQ(r.code, 0) << name << r.out;
     EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
   }
+  const auto glyphs = Tool({"dump", Save(dir, "glyphs", velq::test::ValidJournals()[0].second)});
+  EXPECT_NE(glyphs.out.find("text=\"Hi\" advances=[30,1]"), std::string::npos) << glyphs.out;
+  EXPECT_NE(glyphs.out.find("accel=0x100 clip=none glyphs=[3,258] advances=[30,1]"), std::string::npos) << glyphs.out;
   const auto all = Tool({"dump", Save(dir, "all", velq::test::ValidJournals()[1].second)});
   for (const char* part : {"JR_EMBEDDEDFONT", "face=\"Velq Sans\" subst=[0x41,0x42]", "JR_CREATEBRUSH", "tiles=1[#0(",
                            "JR_GEOMETRICPEN", "entries=[3,1]", "text=\"AB\" advances=[40,1] increment=3",

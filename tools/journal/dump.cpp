@@ -287,7 +287,14 @@ void RecordLine(std::string& out, const Record& rec) {
       Fields(out, rec.header, layout::kTextHeader);
       out += ClipText(t.clip);
       if ((t.flags & layout::kTextOpaqueRect) != 0) out += " opaqueRect=" + RectText(t.opaqueRect);
-      out += " text=" + Quoted(t.chars);
+      if ((t.accel & layout::kTextGlyphIndexes) != 0) {
+        out += " glyphs=[";
+        for (size_t i = 0; i + 1 < t.chars.size(); i += 2)
+          out += std::string(i != 0 ? "," : "") + std::to_string(Le16(t.chars.data() + i));
+        out += "]";
+      } else {
+        out += " text=" + Quoted(t.chars);
+      }
       if ((t.flags & layout::kTextAdvances) != 0) out += " advances=" + Dwords(t.advances, false, true);
       if ((t.flags & layout::kTextIncrement) != 0) out += " increment=" + std::to_string(t.increment);
       if ((t.flags & layout::kTextExtraRects) != 0) out += " extraRects=" + Rects(t.extraRects);
