@@ -2,6 +2,7 @@
 // and the hooks of completion, surfaces, disabling and the spool type.
 #include <cstring>
 
+#include "finishing/journal/format.h"
 #include "graphics/driver_state.h"
 #include "graphics/hooks.h"
 #include "graphics/mcb_cache.h"
@@ -12,10 +13,16 @@
 namespace velq::graphics {
 namespace {
 
-// `PlayerDevmodeMarker`: the mark of a DEVMODE that the journal player replays.
-constexpr DWORD kMarkerFields = DM_DISPLAYFLAGS | DM_DISPLAYFREQUENCY;  // either bit
-constexpr DWORD kMarkerDisplayFlags = 0x205A5651u;                      // the family word and a blank
-constexpr DWORD kMarkerDisplayFrequency = 0x4C505344u;                  // "DSPL"
+// `PlayerDevmodeMarker` (the journal format's): the mark of a DEVMODE that the journal player
+// replays; either bit of the fields mark will do.
+constexpr DWORD kMarkerFields = journal::marker::kFields;
+constexpr DWORD kMarkerDisplayFlags = journal::marker::kDisplayFlags;
+constexpr DWORD kMarkerDisplayFrequency = journal::marker::kDisplayFrequency;
+static_assert(kMarkerFields == (DM_DISPLAYFLAGS | DM_DISPLAYFREQUENCY));
+static_assert(journal::devmode::kDisplayFlags == offsetof(DEVMODEW, dmDisplayFlags) &&
+              journal::devmode::kDisplayFrequency == offsetof(DEVMODEW, dmDisplayFrequency) &&
+              journal::devmode::kFields == offsetof(DEVMODEW, dmFields) &&
+              journal::devmode::kMinSize == sizeof(DEVMODEW));
 
 constexpr int kJobFinishSlotEnablePDEV = 0;
 constexpr int kJobFinishSlotResetPDEV = 1;
