@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/base/internal/text.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/module.h"
 #include "pscore/pdev/functable.h"
 #include "tests/support/ghostscript.h"
@@ -28,6 +29,32 @@ inline bool CoreRunsDocuments() {
   const bool runs = get != nullptr && get(core)->apfnSlots[CORE_SLOT_STARTDOC] != nullptr;
   FreeLibrary(core);
   return runs;
+}
+
+// A job of empty pages printed as an application prints it: a DC of the printer with the DEVMODE
+// (NULL: the printer's own), StartDocW into the file, the pages, EndDoc. False, with a test
+// failure, when a call fails.
+inline bool PrintEmptyPages(const std::u16string& printer, const DEVMODEW* dm, const std::string& file, int pages) {
+  HDC hdc = CreateDCW(u"winspool", printer.c_str(), nullptr, dm);
+  EXPECT_NE(hdc, nullptr) << GetLastError();
+  if (hdc == nullptr) return false;
+  const std::u16string out = plat::FromUtf8(file);
+  DOCINFOW di{};
+  di.cbSize = sizeof di;
+  di.lpszDocName = u"Road test";
+  di.lpszOutput = out.c_str();
+  bool ok = StartDocW(hdc, &di) > 0;
+  EXPECT_TRUE(ok) << GetLastError();
+  for (int page = 0; ok && page < pages; ++page) {
+    ok = StartPage(hdc) > 0 && EndPage(hdc) > 0;
+    EXPECT_TRUE(ok) << "page " << page + 1;
+  }
+  if (ok) {
+    ok = EndDoc(hdc) > 0;
+    EXPECT_TRUE(ok) << GetLastError();
+  }
+  DeleteDC(hdc);
+  return ok;
 }
 
 struct JobExpectation {

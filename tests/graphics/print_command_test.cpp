@@ -180,18 +180,7 @@ TEST_F(PrintCommandTest, APrinterOfItsOwnNameKeepsItsModel) {
   EXPECT_EQ(std::u16string(p2->pDevMode->dmDeviceName), u"TOVAR QN-450 PS");
   ClosePrinter(h);
 
-  HDC hdc = CreateDCW(u"winspool", u"My Printer", nullptr, nullptr);
-  ASSERT_NE(hdc, nullptr) << GetLastError();
-  const std::u16string out = velq::plat::FromUtf8(*scratch_ / "program.ps");
-  DOCINFOW di{};
-  di.cbSize = sizeof di;
-  di.lpszDocName = u"Program";
-  di.lpszOutput = out.c_str();
-  ASSERT_GT(StartDocW(hdc, &di), 0) << GetLastError();
-  ASSERT_GT(StartPage(hdc), 0);
-  ASSERT_GT(EndPage(hdc), 0);
-  ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
-  DeleteDC(hdc);
+  ASSERT_TRUE(velq::test::PrintEmptyPages(u"My Printer", nullptr, *scratch_ / "program.ps", 1));
   velq::test::JobExpectation e;
   e.pages = 1;
   e.widthPt = 612;

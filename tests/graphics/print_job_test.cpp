@@ -56,20 +56,8 @@ class PrintJobTest : public ::testing::Test {
   }
   // Prints a job of one page on a printer through the GDI client into the scratch folder.
   std::string PrintOnePage(const std::u16string& printer, const std::string& file) {
-    HDC hdc = CreateDCW(u"winspool", printer.c_str(), nullptr, nullptr);
-    EXPECT_NE(hdc, nullptr) << GetLastError();
-    if (hdc == nullptr) return {};
-    const std::u16string out = FromUtf8(*scratch_ / file);
-    DOCINFOW di{};
-    di.cbSize = sizeof di;
-    di.lpszDocName = u"Road test";
-    di.lpszOutput = out.c_str();
-    EXPECT_GT(StartDocW(hdc, &di), 0) << GetLastError();
-    EXPECT_GT(StartPage(hdc), 0);
-    EXPECT_GT(EndPage(hdc), 0);
-    EXPECT_GT(EndDoc(hdc), 0) << GetLastError();
-    DeleteDC(hdc);
-    return ReadFileBytes(*scratch_ / file);
+    return velq::test::PrintEmptyPages(printer, nullptr, *scratch_ / file, 1) ? ReadFileBytes(*scratch_ / file)
+                                                                                : std::string();
   }
   std::unique_ptr<ScratchDir> scratch_;
 };
