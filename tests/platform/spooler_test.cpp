@@ -204,8 +204,12 @@ TEST_F(SpoolTest, APrinterWhoseFolderIsReadOnlyCannotBeOpenedForChanges) {
 
 TEST_F(SpoolTest, PrinterNamesFromOutsideStayInsideTheSpoolRoot) {
   const std::u16string longName = u"\u00c9" + std::u16string(150, u'/') + u"tail";
+  // Names that differ only in a lone surrogate, or in one against the replacement character, are
+  // different printers, short or long.
   const std::u16string names[] = {u"..", u"../escape", u"a/b", u"/abs", u".hidden", u"x/../../y",
-                                  u"%2E%2E", u"..%2F", longName};
+                                  u"%2E%2E", u"..%2F", longName, u"Lone \xD800", u"Lone \xDBFF", u"Lone \xDC00",
+                                  u"Lone \xFFFD", u"Lone \xD800\xD800", u"Lone \xD83D\xDE00",
+                                  longName + u"\xD800", longName + u"\xDFFF"};
   for (const auto& n : names) ASSERT_TRUE(Install(n, nullptr)) << velq::plat::ToUtf8(n);
 
   // Only the spool root, the registry root and the driver folder are in the scratch folder, and
