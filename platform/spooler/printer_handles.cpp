@@ -1,5 +1,6 @@
 // Opening, closing and deleting printers.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,14 @@ bool CloseJobFile(JobState& job, DWORD* err) {
   }
   job.fd = -1;
   return ok;
+}
+
+void RemoveJobOutput(const JobState& job) {
+  if (!job.ownFile && !job.createdFile) return;
+  struct stat st;
+  // Only the file the job wrote: a name that now leads elsewhere is left alone.
+  if (lstat(job.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != job.dev || st.st_ino != job.ino) return;
+  unlink(job.path.c_str());
 }
 
 }  // namespace velq::plat::spool
