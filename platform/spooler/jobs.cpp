@@ -47,22 +47,27 @@ int OpenNamedOutput(const std::string& path, bool* created, DWORD* err) {
   return fd;
 }
 
-// A new file of the printer's jobs folder for job id.
-int OpenSpoolFile(const std::string& folder, DWORD id, std::string* path, DWORD* err) {
-  const std::string jobs = folder + "/jobs";
-  if (!MakeDirs(jobs, 0700)) {
+// A new file of the printer's jobs folder for job id. Every folder below the spool root is
+// opened without following a link, so a planted link cannot move the job out of the root.
+int OpenSpoolFile(const std::string& folder, DWORD id, JobState* job, DWORD* err) {
+  job->jobsDir = folder + "/jobs";
+  job->leaf = std::to_string(id) + ".prn";
+  job->path = job->jobsDir + "/" + job->leaf;
+  const int dirFd = store::OpenDirBelow(SpoolRoot(), job->jobsDir, true);
+  if (dirFd < 0) {
     *err = store::Win32FromErrno(errno, ERROR_PATH_NOT_FOUND);
     return -1;
   }
-  *path = jobs + "/" + std::to_string(id) + ".prn";
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
-    unlink(path->c_str());  // left by an earlier job of a wrapped-around id
+  int fd = -1;
+  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    fd = openat(dirFd, job->leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+    if (fd < 0) unlinkat(dirFd, job->leaf.c_str(), 0);  // left by an earlier job of a wrapped-around id
   }
-  *err = store::Win32FromErrno(errno, ERROR_CANTWRITE);
-  return -1;
+  const int e = errno;
+  close(dirFd);
+  if (fd < 0) *err = store::Win32FromErrno(e, ERROR_CANTWRITE);
+  return fd;
 }
 
 // Runs the body of an exported call; no exception leaves it.
@@ -137,7 +142,7 @@ PLATFORM_API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInf
       job.fd = OpenNamedOutput(job.path, &job.createdFile, &err);
     } else {
       job.ownFile = true;
-      job.fd = OpenSpoolFile(obj->folder, id, &job.path, &err);
+      job.fd = OpenSpoolFile(obj->folder, id, &job, &err);
     }
     if (job.fd < 0) {
       SetLastError(err);

@@ -17,6 +17,8 @@ struct JobState {
   int fd = -1;          // the output file while the job runs
   std::string path;     // the output file
   bool ownFile = false; // a file of the printer's jobs folder
+  std::string jobsDir;  // for such a file: the jobs folder and the file's name in it
+  std::string leaf;
   bool createdFile = false;  // a named output file that this job created (not one it reused)
   dev_t dev = 0;        // the identity of the output file, to remove only that one
   ino_t ino = 0;
