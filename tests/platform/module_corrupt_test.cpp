@@ -4,6 +4,7 @@
 // crash inside the dynamic linker shows as the case that crashed.
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +34,8 @@ const char* Name(Outcome o) {
   return "?";
 }
 
-Outcome LoadInChild(const std::string& path) {
+// Starts a child that loads the file and ends with the outcome as its exit code.
+pid_t StartLoad(const std::string& path) {
   const pid_t pid = fork();
   if (pid == 0) {
     SetLastError(ERROR_SUCCESS);
@@ -45,6 +47,10 @@ Outcome LoadInChild(const std::string& path) {
     const DWORD e = GetLastError();
     _exit(e == ERROR_BAD_EXE_FORMAT ? 1 : e == ERROR_SUCCESS ? 3 : 2);
   }
+  return pid;
+}
+
+Outcome Finish(pid_t pid) {
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return Outcome::Crashed;
   switch (WEXITSTATUS(status)) {
@@ -55,6 +61,8 @@ Outcome LoadInChild(const std::string& path) {
     default: return Outcome::Crashed;
   }
 }
+
+Outcome LoadInChild(const std::string& path) { return Finish(StartLoad(path)); }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
   const std::string bytes = velq::test::ReadFileBytes(path);
@@ -189,15 +197,29 @@ class CorruptModule : public ::testing::Test {
   void Run(const std::string& fileName,
            const std::vector<std::function<std::vector<uint8_t>(std::string*)>>& cases,
            const std::function<bool(Outcome)>& allowed) {
-    const std::string path = scratch_ / fileName;
-    std::vector<std::string> wrong;
-    for (const auto& make : cases) {
+    // A few children at a time, each with a folder of its own for its copy.
+    constexpr size_t kSlots = 4;
+    struct Slot {
+      pid_t pid = -1;
       std::string what;
-      const std::vector<uint8_t> bytes = make(&what);
+    } slots[kSlots];
+    std::vector<std::string> wrong;
+    auto finish = [&](Slot& slot) {
+      if (slot.pid < 0) return;
+      const Outcome o = Finish(slot.pid);
+      if (!allowed(o)) wrong.push_back(slot.what + ": " + Name(o));
+      slot.pid = -1;
+    };
+    for (size_t k = 0; k < kSlots; ++k) mkdir((scratch_ / std::to_string(k)).c_str(), 0700);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      Slot& slot = slots[i % kSlots];
+      finish(slot);
+      const std::string path = scratch_ / (std::to_string(i % kSlots) + "/" + fileName);
+      const std::vector<uint8_t> bytes = cases[i](&slot.what);
       ASSERT_TRUE(WriteAll(path, bytes.data(), bytes.size()));
-      const Outcome o = LoadInChild(path);
-      if (!allowed(o)) wrong.push_back(what + ": " + Name(o));
+      slot.pid = StartLoad(path);
     }
+    for (Slot& slot : slots) finish(slot);
     std::string list;
     for (size_t i = 0; i < wrong.size() && i < 40; ++i) list += "\n  " + wrong[i];
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << cases.size() << " cases:" << list;
