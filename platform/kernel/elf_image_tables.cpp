@@ -55,11 +55,11 @@ bool SysvHashOk(const Tables& t, uint64_t* count) {
   };
   for (uint64_t i = 0; i < nbucket + nchain; ++i)
     if (word(i) >= nchain) return false;
-  for (uint64_t b = 0; b < nbucket; ++b) {
-    uint64_t steps = 0;
+  // Each symbol is on one chain: more steps than symbols means chains that meet or circle.
+  uint64_t steps = 0;
+  for (uint64_t b = 0; b < nbucket; ++b)
     for (uint64_t s = word(b); s != 0; s = word(nbucket + s))
       if (++steps > nchain) return false;
-  }
   *count = nchain;
   return true;
 }
@@ -80,13 +80,14 @@ bool GnuHashOk(const Tables& t, uint64_t* count) {
   const uint64_t chainWords = (room - fixed) / 4;
   const uint8_t* chains = buckets + nbucket * 4;
   uint64_t highest = symoffset;  // one past the last symbol
+  uint64_t steps = 0;            // the chains of a sound table do not overlap
   for (uint64_t b = 0; b < nbucket; ++b) {
     uint32_t first;
     std::memcpy(&first, buckets + b * 4, 4);
     if (first == 0) continue;
     if (first < symoffset) return false;
     for (uint64_t i = first;; ++i) {
-      if (i - symoffset >= chainWords || i >= kMaxSymbols) return false;
+      if (i - symoffset >= chainWords || i >= kMaxSymbols || ++steps > chainWords) return false;
       uint32_t h;
       std::memcpy(&h, chains + (i - symoffset) * 4, 4);
       if (h & 1) {
