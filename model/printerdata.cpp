@@ -36,10 +36,16 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-// Reads exactly `size` bytes of a value; false when it is missing, of another size, or unreadable.
-bool ReadExact(HANDLE hPrinter, LPWSTR name, BYTE* out, DWORD size, DWORD* error) {
-  DWORD type = 0, needed = 0;
+// Reads exactly `size` bytes of a value of type `expected`; false when it is missing, of another
+// type or size, or unreadable. A value of another type only shares the name with ours: it counts
+// as absent.
+bool ReadExact(HANDLE hPrinter, LPWSTR name, DWORD expected, BYTE* out, DWORD size, DWORD* error) {
+  DWORD type = REG_NONE, needed = 0;
   const DWORD rc = GetPrinterDataW(hPrinter, name, &type, out, size, &needed);
+  if ((rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) && type != expected) {
+    *error = ERROR_FILE_NOT_FOUND;
+    return false;
+  }
   if (rc != ERROR_SUCCESS) {
     *error = rc;
     return false;
@@ -72,7 +78,7 @@ BOOL SavePrinterDataToRegistry(HANDLE hPrinter, const void* data, DWORD size) {
 BOOL GetPrinterDataFromRegistry(HANDLE hPrinter, DWORD* size, void* buffer, DWORD cbCapacity) {
   DWORD stored = 0;
   DWORD error = ERROR_SUCCESS;
-  if (!ReadExact(hPrinter, ValueName(u"PrinterDataSize").get(), reinterpret_cast<BYTE*>(&stored), sizeof(stored), &error))
+  if (!ReadExact(hPrinter, ValueName(u"PrinterDataSize").get(), REG_DWORD, reinterpret_cast<BYTE*>(&stored), sizeof(stored), &error))
     stored = 0;
   if (size != nullptr) *size = stored;
   if (stored == 0) return Fail(error == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : error);
@@ -83,7 +89,7 @@ BOOL GetPrinterDataFromRegistry(HANDLE hPrinter, DWORD* size, void* buffer, DWOR
   std::vector<BYTE> scratch(stored);
   for (DWORD k = 0, done = 0; done < stored; ++k) {
     const DWORD n = stored - done < PRINTERDATA_CHUNK_SIZE ? stored - done : PRINTERDATA_CHUNK_SIZE;
-    if (!ReadExact(hPrinter, ValueName::Chunk(k).get(), scratch.data() + done, n, &error)) {
+    if (!ReadExact(hPrinter, ValueName::Chunk(k).get(), REG_BINARY, scratch.data() + done, n, &error)) {
       // A longer chunk than asked is as wrong as a shorter one.
       return Fail(error == ERROR_MORE_DATA ? ERROR_INVALID_DATA : error);
     }

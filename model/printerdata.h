@@ -18,7 +18,8 @@ struct _MCB;
 // error says why).
 BOOL SavePrinterDataToRegistry(HANDLE hPrinter, const void* data, DWORD size);
 
-// *size (when given) receives the stored size, 0 when none is stored. With a NULL buffer: TRUE when
+// *size (when given) receives the stored size, 0 when none is stored (a "PrinterDataSize" that is
+// not a REG_DWORD, or a chunk that is not REG_BINARY, counts as missing). With a NULL buffer: TRUE when
 // a non-zero size is stored. With a buffer: the stored bytes are read into it when they fit in
 // cbCapacity and every chunk is there with its full length; TRUE then. A missing or short chunk,
 // or a stored size above cbCapacity, is a failure: FALSE, and the buffer is left untouched.

@@ -146,17 +146,29 @@ int EndDocument(DeviceContext& dc) {
   auto endDoc = dc.driver->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
   bool ok = CallOr(endDoc, TRUE, dc.pdev.pso, FLONG{0}) != FALSE;
   DWORD err = GetLastError();
-  dc.doc = DocState::None;
-  if (!EndDocPrinter(dc.hPrinter) && ok) {
+  // A write of the document that failed leaves a hole in the output, whatever the driver says.
+  if (ok && dc.spoolError != ERROR_SUCCESS) {
     ok = false;
-    err = GetLastError();
+    err = dc.spoolError;
   }
-  if (dc.cancelled) {  // stopped while the driver wrote the end of the job: no complete output
+  dc.doc = DocState::None;
+  if (ok && !dc.cancelled && !EndDocPrinter(dc.hPrinter)) {
+    ok = false;
+    err = GetLastError();  // the spooler removed what it could not complete
+  } else if (!ok || dc.cancelled) {
+    // A document that failed ends as a cancelled one: the spooler drops the partial output
+    // instead of keeping it as a finished job.
+    LastErrorKeeper keep;
+    AbortPrinter(dc.hPrinter);
+    EndDocPrinter(dc.hPrinter);
+  }
+  if (!ok || dc.cancelled) {  // no complete output
+    if (dc.cancelled) err = ERROR_PRINT_CANCELLED;
+    dc.cancelled = false;
     SendEvent(dc, dc.hdc, DOCUMENTEVENT_ABORTDOC, 0, nullptr, 0, nullptr);
-    return Fail(SP_ERROR, ERROR_PRINT_CANCELLED);
+    return Fail(SP_ERROR, err);
   }
   SendEvent(dc, dc.hdc, DOCUMENTEVENT_ENDDOCPOST, 0, nullptr, 0, nullptr);
-  if (!ok) return Fail(SP_ERROR, err);
   return 1;
 }
 

@@ -1,7 +1,7 @@
 // The module loader: LoadLibrary*, FreeLibrary and the module entries.
 //
-// A code load maps the file, opens it with dlopen(RTLD_NOW | RTLD_LOCAL) and calls the entry for
-// process attach; the last FreeLibrary calls it for detach and closes the module. A data-file
+// A code load maps the file, checks its headers and dynamic tables (elf_image_check.h), opens it
+// with dlopen(RTLD_NOW | RTLD_LOCAL) and calls the entry for process attach; the last FreeLibrary calls it for detach and closes the module. A data-file
 // load only maps the file. The same file loaded again in the same way gives the same handle and
 // takes a reference. See loader_state.h for the locks.
 #include <dlfcn.h>
@@ -16,6 +16,7 @@
 #include "platform/base/internal/roots.h"
 #include "platform/base/strings.h"
 #include "platform/base/internal/text.h"
+#include "platform/kernel/internal/elf_image_check.h"
 #include "platform/kernel/internal/loader_path.h"
 #include "platform/kernel/internal/loader_state.h"
 #include "platform/kernel/module.h"
@@ -193,6 +194,11 @@ HMODULE LoadCodeFile(const std::string& path) {
   auto rec = std::make_shared<LoadedModule>();
   rec->path = path;
   if (DWORD err = MapModuleImage(path, *rec)) {
+    SetLastError(err);
+    return nullptr;
+  }
+  // The dynamic linker trusts the file's headers and tables; a damaged file must fail here.
+  if (DWORD err = CheckCodeImage(rec->image, rec->imageSize)) {
     SetLastError(err);
     return nullptr;
   }

@@ -63,7 +63,7 @@ std::string SerializeValueStore(const std::vector<StoredValue>& values) {
 DWORD ValueStore::Load(std::vector<StoredValue>* out) const {
   std::string bytes;
   bool exists = false;
-  DWORD rc = ReadStoreFile(dir_, file_, &bytes, &exists);
+  DWORD rc = ReadStoreFile(dir_, file_, &bytes, &exists, root_);
   if (rc != ERROR_SUCCESS) return rc;
   return ParseValueStore(bytes, out) ? ERROR_SUCCESS : ERROR_BADDB;
 }
@@ -96,7 +96,7 @@ DWORD ValueStore::Update(const std::function<DWORD(std::vector<StoredValue>& val
     }
     *next = SerializeValueStore(values);
     return UpdateResult::Write;
-  });
+  }, root_);
 }
 
 DWORD ValueStore::Set(std::u16string_view name, DWORD type, const void* data, size_t size) const {

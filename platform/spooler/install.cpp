@@ -1,4 +1,5 @@
 // Installing a printer, and the printer-event protocol that follows it.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,14 +43,23 @@ BOOL Fail(DWORD err) {
   return FALSE;
 }
 
-// Removes an installed printer's folder (after a failed printer event).
-void RemoveInstalled(const std::string& folder) {
-  std::string grave = PrintersFolder() + "/.del-XXXXXX";
-  if (mkdtemp(grave.data()) && rename(folder.c_str(), grave.c_str()) == 0) {
-    store::RemoveTree(grave);
+// Closes a descriptor at the end of a scope.
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Removes an installed printer's folder `leaf` of the printers folder (after a failed printer
+// event).
+void RemoveInstalled(int printers, const std::string& leaf) {
+  std::string grave;
+  if (store::MakeTempDirAt(printers, ".del-", &grave) && renameat(printers, leaf.c_str(), printers, grave.c_str()) == 0) {
+    store::RemoveTreeAt(printers, grave);
   } else {
-    rmdir(grave.c_str());
-    store::RemoveTree(folder);
+    if (!grave.empty()) unlinkat(printers, grave.c_str(), AT_REMOVEDIR);
+    store::RemoveTreeAt(printers, leaf);
   }
 }
 
@@ -97,6 +107,7 @@ PLATFORM_API BOOL VelqInstallPrinter(LPCWSTR pPrinterName, LPCWSTR pDriverName, 
     struct stat st;
     if (!realpath(dir.c_str(), resolved) || stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode))
       return Fail(ERROR_PATH_NOT_FOUND);
+    if (!DriverFileOk(dir, std::string())) return Fail(ERROR_ACCESS_DENIED);  // a link inside the spool root
     cfg.driverDir = FromUtf8(resolved);
     cfg.driverPath = Wide(pDriverPath);
     cfg.configFile = Wide(pConfigFile);
@@ -112,33 +123,36 @@ PLATFORM_API BOOL VelqInstallPrinter(LPCWSTR pPrinterName, LPCWSTR pDriverName, 
                          static_cast<size_t>(pDevMode->dmSize) + pDevMode->dmDriverExtra);
     }
 
-    const std::string printers = PrintersFolder();
-    if (!MakeDirs(SpoolRoot(), 0700) || !MakeDirs(printers, 0700))
-      return Fail(store::Win32FromErrno(errno, ERROR_CANTWRITE));
+    // The printers folder, reached without following a link below the spool root.
+    const std::string printersPath = PrintersFolder();
+    const int printers = store::OpenDirBelow(SpoolRoot(), printersPath, true);
+    if (printers < 0) return Fail(store::Win32FromErrno(errno, ERROR_CANTWRITE));
+    FdCloser closer{printers};
     const std::string folder = PrinterFolder(cfg.name);
-    if (lstat(folder.c_str(), &st) == 0) return Fail(ERROR_PRINTER_ALREADY_EXISTS);
+    const std::string leaf = folder.substr(printersPath.size() + 1);
+    if (fstatat(printers, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Fail(ERROR_PRINTER_ALREADY_EXISTS);
 
     // Build the folder aside and move it into place in one step, so that the printer appears
     // complete or not at all.
-    std::string building = printers + "/.new-XXXXXX";
-    if (!mkdtemp(building.data())) return Fail(store::Win32FromErrno(errno, ERROR_CANTWRITE));
-    DWORD rc = SettingsStore(building).Update([&](std::vector<store::StoredValue>& values) {
+    std::string building;
+    if (!store::MakeTempDirAt(printers, ".new-", &building)) return Fail(store::Win32FromErrno(errno, ERROR_CANTWRITE));
+    DWORD rc = SettingsStore(printersPath + "/" + building).Update([&](std::vector<store::StoredValue>& values) {
       values = ConfigValues(cfg);
       return static_cast<DWORD>(ERROR_SUCCESS);
     });
-    if (rc == ERROR_SUCCESS && mkdir((building + "/jobs").c_str(), 0700) != 0)
+    if (rc == ERROR_SUCCESS && mkdirat(printers, (building + "/jobs").c_str(), 0700) != 0)
       rc = store::Win32FromErrno(errno, ERROR_CANTWRITE);
-    if (rc == ERROR_SUCCESS && rename(building.c_str(), folder.c_str()) != 0)
+    if (rc == ERROR_SUCCESS && renameat(printers, building.c_str(), printers, leaf.c_str()) != 0)
       rc = (errno == EEXIST || errno == ENOTEMPTY) ? ERROR_PRINTER_ALREADY_EXISTS
                                                    : store::Win32FromErrno(errno, ERROR_CANTWRITE);
     if (rc != ERROR_SUCCESS) {
-      store::RemoveTree(building);
+      store::RemoveTreeAt(printers, building);
       return Fail(rc);
     }
 
     DWORD err = ERROR_SUCCESS;
     if (!InitializeEvent(cfg, &err)) {
-      RemoveInstalled(folder);
+      RemoveInstalled(printers, leaf);
       return Fail(err);
     }
     return TRUE;

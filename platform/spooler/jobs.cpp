@@ -21,10 +21,15 @@ namespace {
 std::u16string Wide(LPCWSTR s) { return s ? std::u16string(s, WideLength(s)) : std::u16string(); }
 
 // Opens a named output file for a job: created 0600 or truncated and reused, never through a
-// symlink, a regular file only. -1 with *err on failure.
-int OpenNamedOutput(const std::string& path, DWORD* err) {
-  // O_NONBLOCK keeps a FIFO without a reader from blocking the open; such a file is refused below.
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+// symlink, a regular file only. *created tells which. -1 with *err on failure.
+int OpenNamedOutput(const std::string& path, bool* created, DWORD* err) {
+  *created = true;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == EEXIST) {
+    *created = false;
+    // O_NONBLOCK keeps a FIFO without a reader from blocking the open; such a file is refused below.
+    fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  }
   if (fd < 0) {
     *err = store::Win32FromErrno(errno, ERROR_ACCESS_DENIED);
     return -1;
@@ -42,22 +47,27 @@ int OpenNamedOutput(const std::string& path, DWORD* err) {
   return fd;
 }
 
-// A new file of the printer's jobs folder for job id.
-int OpenSpoolFile(const std::string& folder, DWORD id, std::string* path, DWORD* err) {
-  const std::string jobs = folder + "/jobs";
-  if (!MakeDirs(jobs, 0700)) {
+// A new file of the printer's jobs folder for job id. Every folder below the spool root is
+// opened without following a link, so a planted link cannot move the job out of the root.
+int OpenSpoolFile(const std::string& folder, DWORD id, JobState* job, DWORD* err) {
+  job->jobsDir = folder + "/jobs";
+  job->leaf = std::to_string(id) + ".prn";
+  job->path = job->jobsDir + "/" + job->leaf;
+  const int dirFd = store::OpenDirBelow(SpoolRoot(), job->jobsDir, true);
+  if (dirFd < 0) {
     *err = store::Win32FromErrno(errno, ERROR_PATH_NOT_FOUND);
     return -1;
   }
-  *path = jobs + "/" + std::to_string(id) + ".prn";
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
-    unlink(path->c_str());  // left by an earlier job of a wrapped-around id
+  int fd = -1;
+  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    fd = openat(dirFd, job->leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+    if (fd < 0) unlinkat(dirFd, job->leaf.c_str(), 0);  // left by an earlier job of a wrapped-around id
   }
-  *err = store::Win32FromErrno(errno, ERROR_CANTWRITE);
-  return -1;
+  const int e = errno;
+  close(dirFd);
+  if (fd < 0) *err = store::Win32FromErrno(e, ERROR_CANTWRITE);
+  return fd;
 }
 
 // Runs the body of an exported call; no exception leaves it.
@@ -126,17 +136,22 @@ PLATFORM_API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInf
     const std::u16string output = Wide(di.pOutputFile);
     if (!output.empty() && output.back() != u':') {
       job.path = NativePath(di.pOutputFile);
-      job.fd = OpenNamedOutput(job.path, &err);
+      job.fd = OpenNamedOutput(job.path, &job.createdFile, &err);
     } else if (IsFilePort(cfg.port)) {
       job.path = NativePath(cfg.port.c_str());
-      job.fd = OpenNamedOutput(job.path, &err);
+      job.fd = OpenNamedOutput(job.path, &job.createdFile, &err);
     } else {
       job.ownFile = true;
-      job.fd = OpenSpoolFile(obj->folder, id, &job.path, &err);
+      job.fd = OpenSpoolFile(obj->folder, id, &job, &err);
     }
     if (job.fd < 0) {
       SetLastError(err);
       return 0;
+    }
+    struct stat st;
+    if (fstat(job.fd, &st) == 0) {
+      job.dev = st.st_dev;
+      job.ino = st.st_ino;
     }
     obj->job = std::move(job);
     return id;
@@ -226,6 +241,7 @@ PLATFORM_API BOOL EndDocPrinter(HANDLE hPrinter) {
     const bool aborted = job.aborted;
     DWORD err = ERROR_SUCCESS;
     const bool closed = CloseJobFile(job, &err);
+    if (!closed && !aborted) RemoveJobOutput(job);  // its end may not have reached the disk
     job = JobState();
     if (aborted) {
       SetLastError(ERROR_PRINT_CANCELLED);
@@ -252,7 +268,7 @@ PLATFORM_API BOOL AbortPrinter(HANDLE hPrinter) {
     if (job.aborted) return TRUE;
     DWORD err = ERROR_SUCCESS;
     CloseJobFile(job, &err);
-    if (job.ownFile) unlink(job.path.c_str());
+    RemoveJobOutput(job);
     job.aborted = true;
     return TRUE;
   });

@@ -1,9 +1,12 @@
 // Opening, closing and deleting printers.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/base/internal/roots.h"
 #include "platform/base/internal/text.h"
 #include "platform/registry/internal/posix_io.h"
 #include "platform/spooler/internal/printer_handle.h"
@@ -47,6 +50,21 @@ bool CloseJobFile(JobState& job, DWORD* err) {
   }
   job.fd = -1;
   return ok;
+}
+
+void RemoveJobOutput(const JobState& job) {
+  if (!job.ownFile && !job.createdFile) return;
+  // Only the file the job wrote: a name that now leads elsewhere is left alone.
+  auto same = [&](const struct stat& st) { return S_ISREG(st.st_mode) && st.st_dev == job.dev && st.st_ino == job.ino; };
+  struct stat st;
+  if (job.ownFile) {
+    const int dirFd = store::OpenDirBelow(SpoolRoot(), job.jobsDir, false);
+    if (dirFd < 0) return;
+    if (fstatat(dirFd, job.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && same(st)) unlinkat(dirFd, job.leaf.c_str(), 0);
+    close(dirFd);
+    return;
+  }
+  if (lstat(job.path.c_str(), &st) == 0 && same(st)) unlink(job.path.c_str());
 }
 
 }  // namespace velq::plat::spool
@@ -125,15 +143,23 @@ PLATFORM_API BOOL DeletePrinter(HANDLE hPrinter) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
-    // Move the folder out of the way in one step, then remove it at leisure.
-    std::string grave = PrintersFolder() + "/.del-XXXXXX";
-    if (!mkdtemp(grave.data()) || rename(obj->folder.c_str(), grave.c_str()) != 0) {
+    // Move the folder out of the way in one step, then remove it at leisure; inside the printers
+    // folder reached without following a link.
+    const int printers = store::OpenDirBelow(SpoolRoot(), PrintersFolder(), false);
+    std::string grave;
+    const std::string leaf = obj->folder.substr(obj->folder.rfind('/') + 1);
+    if (printers < 0 || !store::MakeTempDirAt(printers, ".del-", &grave) ||
+        renameat(printers, leaf.c_str(), printers, grave.c_str()) != 0) {
       DWORD err = errno == ENOENT ? ERROR_INVALID_PRINTER_NAME : store::Win32FromErrno(errno, ERROR_ACCESS_DENIED);
-      rmdir(grave.c_str());
+      if (printers >= 0) {
+        if (!grave.empty()) unlinkat(printers, grave.c_str(), AT_REMOVEDIR);
+        close(printers);
+      }
       SetLastError(err);
       return FALSE;
     }
-    store::RemoveTree(grave);
+    store::RemoveTreeAt(printers, grave);
+    close(printers);
     return TRUE;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -1,5 +1,7 @@
 // Printer and driver information records: GetPrinterW, SetPrinterW, EnumPrintersW,
 // GetPrinterDriverW and GetPrinterDriverDirectoryW.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/base/internal/roots.h"
@@ -256,6 +258,15 @@ PLATFORM_API BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD 
       SetLastError(ERROR_INVALID_LEVEL);
       return FALSE;
     }
+    // The driver's files as they are now: inside the spool root, none reached through a link.
+    if (Level == 2) {
+      const std::string dir = ToUtf8(c.driverDir);
+      for (const std::u16string* f : {&c.driverPath, &c.dataFile, &c.configFile})
+        if (!f->empty() && !DriverFileOk(dir, ToUtf8(*f))) {
+          SetLastError(ERROR_ACCESS_DENIED);
+          return FALSE;
+        }
+    }
     const size_t fixed = Level == 1 ? sizeof(DRIVER_INFO_1W) : sizeof(DRIVER_INFO_2W);
     auto fill = [&](LPBYTE base, Packer& pk) {
       if (Level == 1) {
@@ -313,10 +324,12 @@ PLATFORM_API BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, 
       return FALSE;
     }
     const std::string dir = SpoolRoot() + "/drivers";
-    if (!MakeDirs(dir, 0700)) {
+    const int dirFd = store::OpenDirBelow(SpoolRoot(), dir, true);  // a real folder, not a link
+    if (dirFd < 0) {
       SetLastError(store::Win32FromErrno(errno, ERROR_PATH_NOT_FOUND));
       return FALSE;
     }
+    close(dirFd);
     const std::u16string w = FromUtf8(dir);
     *pcbNeeded = static_cast<DWORD>((w.size() + 1) * 2);
     if (cbBuf < *pcbNeeded) {

@@ -1,6 +1,11 @@
 #include "platform/spooler/internal/printer_store.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -48,8 +53,8 @@ std::string PrinterFolder(std::u16string_view name) {
   return PrintersFolder() + "/" + store::EncodeNameComponent(name);
 }
 
-store::ValueStore SettingsStore(const std::string& folder) { return store::ValueStore(folder, "printer"); }
-store::ValueStore DataStore(const std::string& folder) { return store::ValueStore(folder, "data"); }
+store::ValueStore SettingsStore(const std::string& folder) { return store::ValueStore(folder, "printer", SpoolRoot()); }
+store::ValueStore DataStore(const std::string& folder) { return store::ValueStore(folder, "data", SpoolRoot()); }
 
 std::string WideBytes(std::u16string_view s) {
   std::string out(reinterpret_cast<const char*>(s.data()), s.size() * 2);
@@ -119,8 +124,16 @@ DWORD FindPrinter(std::u16string_view name, std::string* folder, PrinterConfig* 
 DWORD ListPrinters(std::vector<PrinterConfig>* out) {
   out->clear();
   const std::string root = PrintersFolder();
-  DIR* d = opendir(root.c_str());
-  if (!d) return errno == ENOENT ? ERROR_SUCCESS : store::Win32FromErrno(errno, ERROR_CANTREAD);
+  const int rootFd = store::OpenDirBelow(SpoolRoot(), root, false);
+  if (rootFd < 0) return errno == ENOENT ? ERROR_SUCCESS : store::Win32FromErrno(errno, ERROR_CANTREAD);
+  const int listFd = openat(rootFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  close(rootFd);
+  DIR* d = listFd < 0 ? nullptr : fdopendir(listFd);
+  if (!d) {
+    const int e = errno;
+    if (listFd >= 0) close(listFd);
+    return store::Win32FromErrno(e, ERROR_CANTREAD);
+  }
   std::vector<std::string> names;
   while (struct dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
@@ -139,6 +152,22 @@ DWORD ListPrinters(std::vector<PrinterConfig>* out) {
   return ERROR_SUCCESS;
 }
 
+bool DriverFileOk(const std::string& dir, const std::string& file) {
+  const std::string root = SpoolRoot();
+  char resolved[PATH_MAX];
+  const std::string real = realpath(root.c_str(), resolved) ? std::string(resolved) : root;
+  const std::string* below = nullptr;
+  for (const std::string* r : {&root, &real})
+    if (dir == *r || (dir.size() > r->size() && dir.compare(0, r->size(), *r) == 0 && dir[r->size()] == '/')) below = r;
+  if (!below) return true;  // outside the spool root: the installer's own folder
+  const int dirFd = store::OpenDirBelow(*below, dir, false);
+  if (dirFd < 0) return false;
+  struct stat st;
+  const bool ok = file.empty() || (fstatat(dirFd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode));
+  close(dirFd);
+  return ok;
+}
+
 DWORD NextJobId() {
   const std::string root = SpoolRoot();
   if (!MakeDirs(root, 0700)) {
@@ -151,7 +180,7 @@ DWORD NextJobId() {
     id = (last >= 0x7FFFFFFFul) ? 1u : static_cast<DWORD>(last + 1);
     *next = std::to_string(id) + "\n";
     return store::UpdateResult::Write;
-  });
+  }, root);
   if (rc != ERROR_SUCCESS) {
     SetLastError(rc);
     return 0;

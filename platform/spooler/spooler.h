@@ -19,8 +19,9 @@
 //   - else the printer's port when the port is a file path (it begins with "/" or "\");
 //   - else a new file "jobs/<id>.prn" in the printer's folder.
 // WritePrinter writes every byte or fails with the reason (the bytes written so far in
-// *pcWritten). AbortPrinter ends the job, removes a "jobs" file, and later writes of that job
-// fail with ERROR_PRINT_CANCELLED.
+// *pcWritten). AbortPrinter ends the job, removes a "jobs" file or a named file the job created
+// (a file it reused stays), and later writes of that job fail with ERROR_PRINT_CANCELLED. An
+// EndDocPrinter whose closing of the file fails removes such a file as well.
 #pragma once
 
 #include "platform/base/devmode.h"

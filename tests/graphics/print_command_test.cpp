@@ -268,6 +268,36 @@ TEST_F(PrintCommandTest, PrinterOptionsAreStoredWithThePrinterAndDocumentOptions
   EXPECT_NE(r.out.find("duplex long edge"), std::string::npos) << r.out;
 }
 
+TEST_F(PrintCommandTest, ADamagedLanguageLibraryFailsToLoadAndTheJobPrintsWithoutIt) {
+  // A driver folder of the test's own whose language library is cut short or has a damaged
+  // header: the library is refused as a bad module and the job prints as without it.
+  const std::string drivers = *scratch_ / "drivers";
+  ASSERT_EQ(mkdir(drivers.c_str(), 0700), 0);
+  for (const char* file : {"Velq2t.DLL", "Velq2t5.DLL"})
+    ASSERT_TRUE(velq::test::WriteFileBytes(drivers + "/" + file, ReadFileBytes(std::string(VELQ_DRIVER_DIR_A) + "/" + file)));
+  const std::string library = ReadFileBytes(std::string(VELQ_DRIVER_DIR_A) + "/Velq2t1.DLL");
+  ASSERT_GT(library.size(), 8192u);
+  struct Damage {
+    std::string what;
+    std::string bytes;
+  };
+  std::vector<Damage> damages;
+  for (size_t cut : {size_t{64}, size_t{1024}, size_t{4096}, size_t{8192}, library.size() / 2, library.size() - 64})
+    damages.push_back({"cut at " + std::to_string(cut), library.substr(0, cut)});
+  std::string phoff = library;
+  std::memset(phoff.data() + 32, 0xFF, 8);  // e_phoff beyond the file
+  damages.push_back({"program headers outside the file", phoff});
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    ASSERT_TRUE(velq::test::WriteFileBytes(drivers + "/Velq2t1.DLL", d.bytes));
+    Result r = Run({"--driver-dir", drivers, "--pages", "2", "--paper", "9", "--output", "job.ps"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    velq::test::JobExpectation e;
+    e.pages = 2;
+    velq::test::ExpectJob(ReadFileBytes(*scratch_ / "job.ps"), e, d.what);
+  }
+}
+
 }  // namespace
 
 namespace {

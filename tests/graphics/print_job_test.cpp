@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "graphics/driver_state.h"
@@ -148,6 +149,48 @@ TEST_F(PrintJobTest, ASecondEnableOfTheDriverKeepsTheCoresResources) {
   }
   velq::test::ExpectJob(PrintOnePage(u"TOVAR QN-410 PS", "again.ps"), e, "again");
   FreeLibrary(dll);
+}
+
+TEST_F(PrintJobTest, AJobOnASpoolRootThatFillsUpLeavesNoJobFileAndNoFinishedJob) {
+  const std::u16string model = u"TOVAR QN-410 PS";
+  ASSERT_TRUE(Install(model));
+  // One run to a file for the size of the whole job, then the same job into the spooler's own
+  // file on a disk that fills up at half of it, and just before its end.
+  auto print = [&](const std::string& output) {
+    HDC hdc = CreateDCW(u"winspool", model.c_str(), nullptr, nullptr);
+    EXPECT_NE(hdc, nullptr);
+    if (hdc == nullptr) return SP_ERROR;
+    const std::u16string wOut = FromUtf8(output);
+    DOCINFOW di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = u"Full disk";
+    di.lpszOutput = output.empty() ? nullptr : wOut.c_str();
+    int result = StartDocW(hdc, &di);
+    for (int page = 0; result > 0 && page < 3; ++page) {
+      StartPage(hdc);
+      EndPage(hdc);
+    }
+    if (result > 0) result = EndDoc(hdc);
+    const DWORD err = GetLastError();
+    DeleteDC(hdc);
+    SetLastError(err);
+    return result;
+  };
+  const std::string whole = *scratch_ / "whole.ps";
+  ASSERT_GT(print(whole), 0) << GetLastError();
+  const size_t size = ReadFileBytes(whole).size();
+  ASSERT_GT(size, 1000u);
+  const std::string jobs = *scratch_ / "spool/printers/tovar qn-410 ps/jobs";
+  for (size_t room : {size / 2, size - 10}) {
+    SCOPED_TRACE(room);
+    ASSERT_TRUE(VelqSpoolSetFailingSink(model.c_str(), static_cast<DWORD>(room), ERROR_DISK_FULL));
+    EXPECT_EQ(print(""), SP_ERROR);
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    VelqSpoolClearSink(model.c_str());
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(jobs, ec)) << "a partial job was kept";
+    EXPECT_FALSE(ec) << ec.message();
+  }
 }
 
 }  // namespace

@@ -159,6 +159,14 @@ TEST_F(PrinterData, AMissingShortOrLongChunkIsAFailureAndLeavesTheBufferAlone) {
       {"no size", [](PrinterData* t) { t->Remove(u"PrinterDataSize"); }, 0, 4096},
       {"size of two bytes", [](PrinterData* t) { t->Set(u"PrinterDataSize", std::vector<BYTE>(2, 8), REG_BINARY); }, 0, 4096},
       {"size zero", [](PrinterData* t) { t->Set(u"PrinterDataSize", std::vector<BYTE>(4, 0), REG_DWORD); }, 0, 4096},
+      // A value of the wrong type is no value of ours: absent, so the model's defaults hold.
+      {"size stored as REG_SZ", [](PrinterData* t) { t->Set(u"PrinterDataSize", {0x00, 0x08, 0x00, 0x00}, REG_SZ); }, 0, 4096},
+      {"size stored as REG_BINARY", [](PrinterData* t) { t->Set(u"PrinterDataSize", {0x00, 0x08, 0x00, 0x00}, REG_BINARY); },
+       0, 4096},
+      {"chunk stored as REG_SZ", [](PrinterData* t) { t->Set(u"PrinterData_1", std::vector<BYTE>(1024, 1), REG_SZ); }, 2048,
+       4096},
+      {"chunk stored as REG_DWORD", [](PrinterData* t) { t->Set(u"PrinterData", std::vector<BYTE>(1024, 1), REG_DWORD); },
+       2048, 4096},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

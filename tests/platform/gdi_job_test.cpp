@@ -1,8 +1,12 @@
 // Printing through a printer DC: the order of the driver calls and document events of a job, a
 // reset inside the document, aborts, the STARTDOC answers and the abort procedure.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "tests/platform/gdimods/gdi_fixture.h"
@@ -258,6 +262,102 @@ TEST_F(GdiJobTest, DriverFailuresAtStartDocAndSendPageKeepTheDriversError) {
   ASSERT_GT(StartPage(hdc), 0);  // the page was ended all the same
   ASSERT_GT(EndPage(hdc), 0);
   ASSERT_GT(EndDoc(hdc), 0);
+}
+
+// The files of the printer's jobs folder (the spool-owned job files).
+std::vector<std::string> JobFiles(const std::string& spoolRoot) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(spoolRoot + "/printers/office/jobs", ec))
+    names.push_back(e.path().filename());
+  return names;
+}
+
+TEST_F(GdiJobTest, AFailedDocumentEndsAsAnAbortedOneAndLeavesNoJobBehind) {
+  const std::string doneText = "startdoc Report pdev 1\npage 1 pdev 1\n";
+  const struct {
+    const char* what;
+    const char* script;   // the driver's failure
+    DWORD sinkAccepts;    // a failing sink after this many bytes (0: none)
+    bool clearSinkBeforeEndDoc;
+    DWORD error;          // what EndDoc reports
+  } failures[] = {
+      {"the driver's EndDoc fails", "drv.enddoc=fail:1117", 0, false, 1117},
+      {"the disk fills up in the end of the job", "", static_cast<DWORD>(doneText.size()), false, ERROR_DISK_FULL},
+      {"the disk fills up in the page", "", 30, false, ERROR_DISK_FULL},
+      {"a page is lost to a full disk that clears before EndDoc", "", 30, true, ERROR_DISK_FULL},
+  };
+  enum class Output { SpoolFile, NewFile, ExistingFile };
+  for (const auto& f : failures) {
+    for (Output output : {Output::SpoolFile, Output::NewFile, Output::ExistingFile}) {
+      SCOPED_TRACE(std::string(f.what) + (output == Output::SpoolFile ? ", spool file"
+                                           : output == Output::NewFile ? ", new file" : ", existing file"));
+      const std::string named = output == Output::SpoolFile ? std::string() : Path("failed.prn");
+      unlink(Path("failed.prn").c_str());
+      if (output == Output::ExistingFile) {
+        ASSERT_TRUE(velq::test::WriteFileBytes(named, "the application's file"));
+      }
+      HDC hdc = Create();
+      ASSERT_NE(hdc, nullptr);
+      DcDeleter del{hdc};
+      if (f.sinkAccepts) {
+        ASSERT_TRUE(VelqSpoolSetFailingSink(u"Office", f.sinkAccepts, ERROR_DISK_FULL));
+      }
+      DocInfo doc(u"Report", named);
+      ASSERT_GT(StartDocW(hdc, doc.get()), 0);
+      ASSERT_GT(StartPage(hdc), 0);
+      EndPage(hdc);  // fails when the page is lost
+      Script(f.script);
+      if (f.clearSinkBeforeEndDoc) VelqSpoolClearSink(u"Office");
+      ClearTrace();
+      EXPECT_EQ(EndDoc(hdc), SP_ERROR);
+      EXPECT_EQ(GetLastError(), f.error);
+      Script("");
+      VelqSpoolClearSink(u"Office");
+      // The printer interface DLL hears of an aborted document, not of a finished one.
+      EXPECT_EQ(Sequence(), (Calls{"ev ENDDOC", "ddi EndDoc", "ev ABORTDOC"}));
+      EXPECT_TRUE(JobFiles(Path("spool")).empty());
+      if (output == Output::NewFile) {
+        EXPECT_FALSE(Exists(named)) << "the file the job made is gone";
+      }
+      if (output == Output::ExistingFile) {
+        EXPECT_TRUE(Exists(named)) << "the application's file stays";
+      }
+
+      // The DC prints its next document.
+      ASSERT_GT(StartDocW(hdc, doc.get()), 0);
+      ASSERT_GT(EndDoc(hdc), 0);
+      if (output == Output::SpoolFile) {
+        EXPECT_EQ(JobFiles(Path("spool")).size(), 1u);
+      }
+      for (const std::string& n : JobFiles(Path("spool"))) unlink((Path("spool") + "/printers/office/jobs/" + n).c_str());
+    }
+  }
+}
+
+TEST_F(GdiJobTest, ASpoolRootThatFillsUpLeavesNoJobFileAndNoFinishedJob) {
+  // The file-size limit makes the kernel refuse the writes past it, as a full disk does; the job
+  // runs in a child so that the limit binds it alone.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    HDC hdc = Create();
+    DocInfo doc(u"Report", "");
+    if (!hdc || StartDocW(hdc, doc.get()) <= 0 || StartPage(hdc) <= 0) _exit(10);
+    const rlimit limit{30, 30};  // inside the first page
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(11);
+    const int endPage = EndPage(hdc);
+    const DWORD pageError = GetLastError();
+    const int endDoc = EndDoc(hdc);
+    const DWORD docError = GetLastError();
+    _exit(endPage == SP_ERROR && pageError == ERROR_DISK_FULL && endDoc == SP_ERROR && docError == ERROR_DISK_FULL ? 0 : 12);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "EndPage and EndDoc report the full disk";
+  EXPECT_TRUE(JobFiles(Path("spool")).empty());
 }
 
 TEST_F(GdiJobTest, PrinterWithoutItsInterfaceDllPrintsWithoutEvents) {

@@ -27,6 +27,8 @@ set_target_properties(mod_nested_loader mod_nested_sibling PROPERTIES
 
 velq_test(platform_module LABEL platform
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/module_test.cpp ${CMAKE_CURRENT_LIST_DIR}/module_builtin_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/module_corrupt_test.cpp
           LIBS ${CMAKE_DL_LIBS})
-add_dependencies(platform_module mod_counted mod_registered mod_loader mod_sibling mod_detach_free
+# The damaged-module cases cut and corrupt a copy of the language library.
+add_dependencies(platform_module Velq2t1 mod_counted mod_registered mod_loader mod_sibling mod_detach_free
                  mod_fail_attach mod_program mod_nested_loader mod_nested_sibling)

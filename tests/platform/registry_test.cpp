@@ -151,6 +151,23 @@ TEST_F(RegistryTest, KeyNamesFromOutsideStayInsideTheRoot) {
   }
 }
 
+TEST_F(RegistryTest, KeyNamesThatDifferOnlyInALoneSurrogateAreDifferentKeys) {
+  const std::u16string names[] = {u"Lone \xD800", u"Lone \xDBFF", u"Lone \xDC00", u"Lone \xFFFD",
+                                  u"Lone \xD83D\xDE00"};
+  for (const auto& n : names) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, n.c_str(), &k), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(k, u"Which", n), ERROR_SUCCESS);
+    RegCloseKey(k);
+  }
+  for (const auto& n : names) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyW(HKEY_CURRENT_USER, n.c_str(), &k), ERROR_SUCCESS);
+    EXPECT_EQ(GetString(k, u"Which"), n);
+    RegCloseKey(k);
+  }
+}
+
 TEST_F(RegistryTest, AValueWrittenByAnotherProcessIsThereAndADamagedStoreIsNotOverwritten) {
   pid_t child = fork();
   ASSERT_GE(child, 0);

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 namespace {
 
+using velq::test::kGraphics;
 using velq::test::kModel;
 using velq::test::PrinterCloser;
 using velq::test::SpoolTest;
@@ -204,8 +206,12 @@ TEST_F(SpoolTest, APrinterWhoseFolderIsReadOnlyCannotBeOpenedForChanges) {
 
 TEST_F(SpoolTest, PrinterNamesFromOutsideStayInsideTheSpoolRoot) {
   const std::u16string longName = u"\u00c9" + std::u16string(150, u'/') + u"tail";
+  // Names that differ only in a lone surrogate, or in one against the replacement character, are
+  // different printers, short or long.
   const std::u16string names[] = {u"..", u"../escape", u"a/b", u"/abs", u".hidden", u"x/../../y",
-                                  u"%2E%2E", u"..%2F", longName};
+                                  u"%2E%2E", u"..%2F", longName, u"Lone \xD800", u"Lone \xDBFF", u"Lone \xDC00",
+                                  u"Lone \xFFFD", u"Lone \xD800\xD800", u"Lone \xD83D\xDE00",
+                                  longName + u"\xD800", longName + u"\xDFFF"};
   for (const auto& n : names) ASSERT_TRUE(Install(n, nullptr)) << velq::plat::ToUtf8(n);
 
   // Only the spool root, the registry root and the driver folder are in the scratch folder, and
@@ -230,6 +236,111 @@ TEST_F(SpoolTest, PrinterNamesFromOutsideStayInsideTheSpoolRoot) {
     ASSERT_NE(h, nullptr) << velq::plat::ToUtf8(n);
     std::vector<BYTE> buf = Info(h, 4);
     EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_4W*>(buf.data())->pPrinterName), n);
+    ClosePrinter(h);
+  }
+}
+
+TEST_F(SpoolTest, LinksPlantedBelowTheSpoolRootAreNeverFollowed) {
+  namespace fs = std::filesystem;
+  const std::string outside = *scratch_ / "outside";
+  ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+  auto untouched = [&] {
+    for (const auto& e : fs::recursive_directory_iterator(outside))
+      if (e.path().filename() != "kept") return false;
+    return true;
+  };
+  ASSERT_TRUE(Install(u"Office", nullptr));
+  const std::string printers = spoolRoot_ + "/printers", office = printers + "/office";
+  auto driverPath = [](HANDLE h, DWORD* err) {
+    std::vector<BYTE> buf(4096);
+    DWORD needed = 0;
+    SetLastError(ERROR_SUCCESS);
+    const BOOL ok = GetPrinterDriverW(h, nullptr, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed);
+    *err = ok ? ERROR_SUCCESS : GetLastError();
+    return ok ? std::u16string(reinterpret_cast<DRIVER_INFO_2W*>(buf.data())->pDriverPath) : std::u16string();
+  };
+
+  {
+    SCOPED_TRACE("the printer's jobs folder is a link");
+    fs::remove_all(office + "/jobs");
+    ASSERT_EQ(symlink(outside.c_str(), (office + "/jobs").c_str()), 0);
+    HANDLE h = Open(u"Office", PRINTER_ACCESS_USE);
+    ASSERT_NE(h, nullptr);
+    std::u16string doc = u"Report";
+    DOC_INFO_1W di{doc.data(), nullptr, nullptr};
+    EXPECT_EQ(StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&di)), 0u);
+    EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+    ClosePrinter(h);
+    EXPECT_TRUE(untouched());
+    ASSERT_EQ(unlink((office + "/jobs").c_str()), 0);
+  }
+  {
+    SCOPED_TRACE("the printer's folder is a link to a copy outside");
+    HANDLE h = Open(u"Office");
+    ASSERT_NE(h, nullptr);
+    fs::rename(office, outside + "/kept");
+    ASSERT_EQ(symlink((outside + "/kept").c_str(), office.c_str()), 0);
+    EXPECT_EQ(Open(u"Office", PRINTER_ACCESS_USE), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
+    EXPECT_NE(SetData(h, u"Planted", REG_DWORD, Dword(1)), static_cast<DWORD>(ERROR_SUCCESS));
+    std::string got;
+    EXPECT_NE(GetData(h, u"Planted", &got), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_FALSE(fs::exists(outside + "/kept/data"));
+    DWORD needed = 0, count = 7;
+    EXPECT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count));
+    EXPECT_EQ(count, 0u);
+    ClosePrinter(h);
+    ASSERT_EQ(unlink(office.c_str()), 0);
+    fs::rename(outside + "/kept", office);
+  }
+  {
+    SCOPED_TRACE("the printers folder is a link");
+    fs::rename(printers, spoolRoot_ + "/real-printers");
+    ASSERT_EQ(symlink(outside.c_str(), printers.c_str()), 0);
+    EXPECT_FALSE(Install(u"Second", nullptr));
+    EXPECT_EQ(Open(u"Office", PRINTER_ACCESS_USE), nullptr);
+    EXPECT_TRUE(untouched());
+    ASSERT_EQ(unlink(printers.c_str()), 0);
+    fs::rename(spoolRoot_ + "/real-printers", printers);
+  }
+  {
+    SCOPED_TRACE("the drivers folder is a link");
+    const std::string drivers = spoolRoot_ + "/drivers";
+    ASSERT_EQ(symlink(outside.c_str(), drivers.c_str()), 0);
+    WCHAR dir[600];
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed));
+    ASSERT_EQ(unlink(drivers.c_str()), 0);
+    ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed));
+    EXPECT_EQ(velq::plat::ToUtf8(dir), drivers);
+    EXPECT_FALSE(fs::is_symlink(drivers));
+  }
+  {
+    SCOPED_TRACE("a driver folder inside the spool root becomes a link, or its file does");
+    const std::string model = spoolRoot_ + "/drivers/model";
+    ASSERT_EQ(mkdir(model.c_str(), 0700), 0);
+    ASSERT_TRUE(velq::test::WriteFileBytes(model + "/Graphics.DLL", "the driver"));
+    ASSERT_TRUE(VelqInstallPrinter(u"Inside", kModel, velq::plat::FromUtf8(model).c_str(), kGraphics, nullptr, nullptr,
+                                   nullptr, nullptr));
+    HANDLE h = Open(u"Inside", PRINTER_ACCESS_USE);
+    ASSERT_NE(h, nullptr);
+    DWORD err = 0;
+    EXPECT_EQ(velq::plat::ToUtf8(driverPath(h, &err)), model + "/Graphics.DLL");
+    fs::rename(model, outside + "/kept");
+    ASSERT_EQ(symlink((outside + "/kept").c_str(), model.c_str()), 0);
+    EXPECT_EQ(driverPath(h, &err), u"");
+    EXPECT_EQ(err, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    // Installing from a driver folder reached through a link inside the root is refused too.
+    EXPECT_FALSE(VelqInstallPrinter(u"Through", kModel, velq::plat::FromUtf8(model).c_str(), kGraphics, nullptr,
+                                    nullptr, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(unlink(model.c_str()), 0);
+    fs::rename(outside + "/kept", model);
+    ASSERT_EQ(unlink((model + "/Graphics.DLL").c_str()), 0);
+    ASSERT_TRUE(velq::test::WriteFileBytes(outside + "/kept", "another driver"));
+    ASSERT_EQ(symlink((outside + "/kept").c_str(), (model + "/Graphics.DLL").c_str()), 0);
+    EXPECT_EQ(driverPath(h, &err), u"");
+    EXPECT_EQ(err, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     ClosePrinter(h);
   }
 }

@@ -41,7 +41,9 @@ PLATFORM_CPP_API std::string SerializeValueStore(const std::vector<StoredValue>&
 
 class PLATFORM_CPP_API ValueStore {
  public:
-  ValueStore(std::string dir, std::string file) : dir_(std::move(dir)), file_(std::move(file)) {}
+  // With a root, the folder is reached below it without following a link (posix_io.h).
+  ValueStore(std::string dir, std::string file, std::string root = std::string())
+      : dir_(std::move(dir)), file_(std::move(file)), root_(std::move(root)) {}
 
   // Every value in stored order. A missing file is an empty store; a missing folder gives
   // ERROR_PATH_NOT_FOUND; a damaged file ERROR_BADDB.
@@ -59,6 +61,7 @@ class PLATFORM_CPP_API ValueStore {
  private:
   std::string dir_;
   std::string file_;
+  std::string root_;
 };
 
 }  // namespace velq::plat::store

@@ -5,7 +5,9 @@
 //       jobs/<id>.prn          output of jobs whose port is not a file
 //   drivers/                   the printer driver directory
 //   .jobid                     the last job id (under ".jobid.lock")
-// Names in printers/ that begin with "." are installs and removals in progress.
+// Names in printers/ that begin with "." are installs and removals in progress. Every folder and
+// file below the spool root is opened without following a link (posix_io.h's OpenDirBelow), so a
+// link planted inside the root cannot lead its job files, printer data or settings elsewhere.
 #pragma once
 
 #include <string>
@@ -44,6 +46,10 @@ DWORD LoadPrinterConfig(const std::string& folder, PrinterConfig* cfg);
 std::vector<store::StoredValue> ConfigValues(const PrinterConfig& cfg);
 // Every installed printer, sorted by name without regard to case.
 DWORD ListPrinters(std::vector<PrinterConfig>* out);
+// Whether a driver file can be used: a folder inside the spool root must be reached without a
+// link below the root, and the file (when named) be a regular file in it, not a link. Folders
+// outside the root are not judged.
+bool DriverFileOk(const std::string& dir, const std::string& file);
 // The next job id of the spool root (1 .. 0x7FFFFFFF, then 1 again); 0 on failure (last error set).
 DWORD NextJobId();
 

@@ -167,6 +167,10 @@ BOOL EndDoc(SURFOBJ* pso, FLONG fl) {
   Trace("ddi EndDoc pdev=%d fl=%u", IdOf(p), fl);
   if (!p) return FALSE;
   if (fl & ED_ABORTDOC) return TRUE;
+  if (DWORD err = ScriptedFailure("drv.enddoc")) {
+    SetLastError(err);
+    return FALSE;
+  }
   return Output(p, "enddoc\n");
 }
 
