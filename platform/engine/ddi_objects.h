@@ -1,7 +1,7 @@
 // The objects the engine hands a driver in drawing calls: surfaces, paths, clips, brushes, colour
 // translations, transforms and glyph sets. Drivers read their public fields and query the rest
 // through the object services of engine.h. Font objects (FONTOBJ, STROBJ, IFIMETRICS, glyph data)
-// live in a header of their own.
+// live in font_objects.h.
 #pragma once
 
 #include "platform/engine/ddi_types.h"

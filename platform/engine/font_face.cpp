@@ -1,0 +1,153 @@
+// Loaded TrueType faces: the file read into memory (a mapping of a file that another user may
+// truncate would fault), checked by the reader, then opened by FreeType over the same bytes; a
+// face that FreeType describes otherwise than the reader is refused.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <freetype/tttables.h>
+#include <freetype/ftfntfmt.h>
+
+#include "platform/engine/internal/engine_state.h"
+#include "platform/engine/internal/font_face.h"
+
+namespace velq::plat {
+
+namespace engine {
+namespace {
+
+constexpr uint64_t kMaxFontFile = 256ull << 20;
+
+std::mutex& FreeTypeLock() {
+  static std::mutex m;
+  return m;
+}
+
+// The process's FreeType library, made on first use and kept for the life of the process.
+FT_Library Library() {
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+  }();
+  return lib;
+}
+
+std::atomic<ULONG> g_nextFaceUniq{1};
+
+DWORD ErrorOf(tt::Fault f) { return f == tt::Fault::NotTrueType ? ERROR_BAD_FORMAT : ERROR_INVALID_DATA; }
+
+// FreeType's view of the face agrees with the reader's.
+bool Agrees(FT_Face ft, const tt::Face& t) {
+  if (!FT_IS_SFNT(ft) || !FT_IS_SCALABLE(ft)) return false;
+  const char* format = FT_Get_Font_Format(ft);
+  if (!format || std::strcmp(format, "TrueType") != 0) return false;
+  if (ft->num_faces != static_cast<FT_Long>(t.faceCount)) return false;
+  if (ft->num_glyphs != static_cast<FT_Long>(t.numGlyphs)) return false;
+  if (ft->units_per_EM != t.headTable.unitsPerEm) return false;
+  if (ft->bbox.xMin != t.headTable.xMin || ft->bbox.yMin != t.headTable.yMin || ft->bbox.xMax != t.headTable.xMax ||
+      ft->bbox.yMax != t.headTable.yMax)
+    return false;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(ft, FT_SFNT_POST));
+  if (!os2 || !post) return false;
+  return os2->usWeightClass == t.os2Table.usWeightClass && post->isFixedPitch == t.postTable.isFixedPitch;
+}
+
+}  // namespace
+
+bool WithFreeType(const std::function<void(FT_Library)>& f) {
+  std::lock_guard<std::mutex> hold(FreeTypeLock());
+  FT_Library lib = Library();
+  if (!lib) return false;
+  f(lib);
+  return true;
+}
+
+}  // namespace engine
+
+using namespace engine;
+
+TrueTypeFace::~TrueTypeFace() {
+  if (ft) WithFreeType([&](FT_Library) { FT_Done_Face(ft); });
+}
+
+FontFileBytes ReadFontFile(const std::string& path) {
+  return Guarded<FontFileBytes>(nullptr, [&]() -> FontFileBytes {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail<FontFileBytes>(nullptr, errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND
+                                                                                         : ERROR_ACCESS_DENIED);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || uint64_t(st.st_size) > kMaxFontFile) {
+      close(fd);
+      return Fail<FontFileBytes>(nullptr, ERROR_INVALID_DATA);
+    }
+    auto bytes = std::make_shared<std::vector<BYTE>>(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes->size()) {
+      const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (got != bytes->size()) return Fail<FontFileBytes>(nullptr, ERROR_READ_FAULT);
+    return bytes;
+  });
+}
+
+ULONG CheckFontFile(const FontFileBytes& file) {
+  if (!file) return Fail<ULONG>(0, ERROR_INVALID_PARAMETER);
+  return Guarded<ULONG>(0, [&]() -> ULONG {
+    const tt::Bytes bytes{file->data(), file->size()};
+    std::vector<uint32_t> offsets;
+    if (tt::Fault f = tt::ReadFaceOffsets(bytes, offsets); f != tt::Fault::None) return Fail<ULONG>(0, ErrorOf(f));
+    for (uint32_t i = 0; i < offsets.size(); ++i) {
+      tt::Face face;
+      if (tt::Fault f = tt::ReadFace(bytes, i, face); f != tt::Fault::None) return Fail<ULONG>(0, ErrorOf(f));
+    }
+    return static_cast<ULONG>(offsets.size());
+  });
+}
+
+TrueTypeFaceRef OpenTrueTypeFace(const FontFileBytes& file, ULONG faceIndex) {
+  if (!file) return Fail<TrueTypeFaceRef>(nullptr, ERROR_INVALID_PARAMETER);
+  return Guarded<TrueTypeFaceRef>(nullptr, [&]() -> TrueTypeFaceRef {
+    auto face = std::make_shared<TrueTypeFace>();
+    face->file = file;
+    if (tt::Fault f = tt::ReadFace(tt::Bytes{file->data(), file->size()}, faceIndex, face->tables); f != tt::Fault::None)
+      return Fail<TrueTypeFaceRef>(nullptr, ErrorOf(f));
+    face->ifi = tt::BuildIfiMetrics(face->tables);
+    FT_Error err = 0;
+    if (!WithFreeType([&](FT_Library lib) {
+          err = FT_New_Memory_Face(lib, file->data(), static_cast<FT_Long>(file->size()),
+                                   static_cast<FT_Long>(faceIndex), &face->ft);
+        }))
+      return Fail<TrueTypeFaceRef>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
+    if (err != 0) {
+      face->ft = nullptr;
+      return Fail<TrueTypeFaceRef>(nullptr, ERROR_INVALID_DATA);
+    }
+    bool agrees = false;
+    WithFreeType([&](FT_Library) { agrees = Agrees(face->ft, face->tables); });
+    if (!agrees) return Fail<TrueTypeFaceRef>(nullptr, ERROR_INVALID_DATA);
+    face->iTTUniq = g_nextFaceUniq.fetch_add(1);
+    return face;
+  });
+}
+
+const IFIMETRICS* TrueTypeFaceMetrics(const TrueTypeFaceRef& face) {
+  if (!face) return Fail<const IFIMETRICS*>(nullptr, ERROR_INVALID_PARAMETER);
+  return face->ifi.get();
+}
+
+ULONG TrueTypeFaceGlyphCount(const TrueTypeFaceRef& face) { return face ? face->tables.numGlyphs : 0; }
+
+HGLYPH TrueTypeFaceGlyphOf(const TrueTypeFaceRef& face, ULONG codepoint) {
+  return face ? face->tables.GlyphOf(codepoint) : 0;
+}
+
+}  // namespace velq::plat
