@@ -22,6 +22,20 @@ PLATFORM_CPP_API FontFileBytes ReadFontFile(const std::string& path);
 // The number of faces in the file (a collection's count, else 1), every face checked; 0 when a
 // face fails (ERROR_INVALID_DATA, or ERROR_BAD_FORMAT for a file without glyf outlines).
 PLATFORM_CPP_API ULONG CheckFontFile(const FontFileBytes& file);
+// What the font registry files a face under, read from the tables alone.
+struct FontFaceKeys {
+  ULONG faceIndex = 0;
+  std::u16string family;    // name id 1
+  std::u16string fullName;  // name id 4 (the face name of IFIMETRICS)
+  std::u16string style;     // name id 2
+  USHORT weight = 400;
+  bool italic = false;
+  BYTE pitchAndFamily = 0;
+  std::vector<BYTE> charsets;  // from the OS/2 code-page ranges, the face's own first
+};
+// The keys of every face of the file, every face checked by the reader; false (with the last
+// error of CheckFontFile) when a face fails.
+PLATFORM_CPP_API bool DescribeFontFile(const FontFileBytes& file, std::vector<FontFaceKeys>& faces);
 // Face faceIndex of the file, checked by the reader and by FreeType.
 PLATFORM_CPP_API TrueTypeFaceRef OpenTrueTypeFace(const FontFileBytes& file, ULONG faceIndex);
 // The face's metrics (valid as long as the face) and its glyph count.

@@ -113,6 +113,34 @@ ULONG CheckFontFile(const FontFileBytes& file) {
   });
 }
 
+bool DescribeFontFile(const FontFileBytes& file, std::vector<FontFaceKeys>& faces) {
+  faces.clear();
+  if (!file) return Fail<bool>(false, ERROR_INVALID_PARAMETER);
+  return Guarded<bool>(false, [&]() -> bool {
+    const tt::Bytes bytes{file->data(), file->size()};
+    std::vector<uint32_t> offsets;
+    if (tt::Fault f = tt::ReadFaceOffsets(bytes, offsets); f != tt::Fault::None) return Fail<bool>(false, ErrorOf(f));
+    for (uint32_t i = 0; i < offsets.size(); ++i) {
+      tt::Face face;
+      if (tt::Fault f = tt::ReadFace(bytes, i, face); f != tt::Fault::None) {
+        faces.clear();
+        return Fail<bool>(false, ErrorOf(f));
+      }
+      FontFaceKeys k;
+      k.faceIndex = i;
+      k.family = face.Name(1);
+      k.fullName = tt::FullNameOf(face);
+      k.style = face.Name(2);
+      k.weight = tt::BuildIfiMetrics(face).get()->usWinWeight;
+      k.italic = (face.os2Table.fsSelection & FM_SEL_ITALIC) != 0;
+      k.pitchAndFamily = tt::PitchAndFamilyOf(face);
+      k.charsets = tt::CharSetsOf(face);
+      faces.push_back(std::move(k));
+    }
+    return true;
+  });
+}
+
 TrueTypeFaceRef OpenTrueTypeFace(const FontFileBytes& file, ULONG faceIndex) {
   if (!file) return Fail<TrueTypeFaceRef>(nullptr, ERROR_INVALID_PARAMETER);
   return Guarded<TrueTypeFaceRef>(nullptr, [&]() -> TrueTypeFaceRef {
