@@ -166,8 +166,6 @@ TrueTypeFaceRef FindFontFace(LPCWSTR name, LONG weight, bool italic) try {
     for (RegistryFace& f : added.faces) faces.push_back(&f);
   for (RegistryFace& f : r.system) faces.push_back(&f);
 
-  for (RegistryFace* f : faces)
-    if (SameText(f->info.keys.fullName, name)) return Open(*f);
   const LONG want = weight > 0 ? weight : 400;
   RegistryFace* best = nullptr;
   long bestScore = 0;
@@ -179,6 +177,9 @@ TrueTypeFaceRef FindFontFace(LPCWSTR name, LONG weight, bool italic) try {
       bestScore = score;
     }
   }
+  if (!best)
+    for (RegistryFace* f : faces)
+      if (SameText(f->info.keys.fullName, name)) return Open(*f);
   if (!best) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;

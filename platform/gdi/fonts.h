@@ -49,8 +49,8 @@ PLATFORM_CPP_API std::string FontsRoot();
 PLATFORM_CPP_API std::vector<RegisteredFont> ScanFontFolder(const std::string& root);
 // The faces that enumeration shows: the scanned ones and those added without the hidden flag.
 PLATFORM_CPP_API std::vector<RegisteredFont> EnumerateFonts();
-// The face of a name (case-insensitive): a face whose full name is the name, else among the faces
-// of that family the one nearest to the weight (0: 400) and italic. Added faces come first. NULL
+// The face of a name (case-insensitive): among the faces of that family the one nearest to the
+// weight (0: 400) and italic, else a face whose full name is the name. Added faces come first. NULL
 // with ERROR_FILE_NOT_FOUND when none has the name; with the open's error when the file no longer
 // reads as it did.
 PLATFORM_CPP_API TrueTypeFaceRef FindFontFace(LPCWSTR name, LONG weight = 0, bool italic = false);

@@ -1,0 +1,262 @@
+// The font registry: the scanned fonts root, fonts added at run time (collections, resource
+// files, counts, hidden faces, other processes), and crafted files that are refused cleanly.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ft2build.h>
+#include <freetype/freetype.h>
+
+#include <algorithm>
+
+#include "platform/base/errors.h"
+#include "platform/base/internal/text.h"
+#include "platform/gdi/fonts.h"
+#include "tests/support/font_builders.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/truetype_writer.h"
+
+using namespace velq::plat;
+using namespace velq::test;
+
+namespace {
+
+std::string Source(const char* file) { return ReadFileBytes(DebianFontPath(file)); }
+
+// A subset of a DejaVu face under a family of its own.
+std::string SubsetFont(const char* file, const std::u16string& family) {
+  return TrueTypeFont::Parse(Source(file)).Subset(u"Helo World", family).Write();
+}
+
+bool Enumerated(const std::u16string& family) {
+  const std::vector<RegisteredFont> all = EnumerateFonts();
+  return std::any_of(all.begin(), all.end(), [&](const RegisteredFont& f) { return f.keys.family == family; });
+}
+
+std::u16string FamilyOf(const TrueTypeFaceRef& face) {
+  const IFIMETRICS* ifi = TrueTypeFaceMetrics(face);
+  return reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFamilyName);
+}
+
+TEST(FontRegistry, ScansTheFontsRootOnce) {
+  EXPECT_EQ(FontsRoot(), DebianFontPath("dejavu"));
+  EXPECT_TRUE(Enumerated(u"DejaVu Sans"));
+  EXPECT_TRUE(Enumerated(u"DejaVu Sans Mono"));
+  TrueTypeFaceRef bold = FindFontFace(u"DejaVu Sans", 700);
+  ASSERT_NE(bold, nullptr);
+  EXPECT_EQ(TrueTypeFaceMetrics(bold)->usWinWeight, 700);
+  TrueTypeFaceRef full = FindFontFace(u"dejavu sans mono bold");
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(FamilyOf(full), u"DejaVu Sans Mono");
+  EXPECT_EQ(FindFontFace(u"DejaVu Sans"), FindFontFace(u"DejaVu Sans"));  // one face per process
+  SetLastError(0);
+  EXPECT_EQ(FindFontFace(u"No Such Family"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  // The bench's scan of the same folder finds what the registry holds.
+  EXPECT_EQ(ScanFontFolder(FontsRoot()).size(), EnumerateFonts().size());
+}
+
+TEST(FontRegistry, CollectionSelectsEachFaceByName) {
+  ScratchDir dir("ttc");
+  const TrueTypeFont sans = TrueTypeFont::Parse(Source("dejavu/DejaVuSans.ttf")).Subset(u"Hello", u"Velq Pair Sans");
+  const TrueTypeFont serif =
+      TrueTypeFont::Parse(Source("dejavu/DejaVuSerif.ttf")).Subset(u"Hello", u"Velq Pair Serif");
+  const std::string ttc = WriteCollection({sans, serif});
+  const std::string path = dir / "pair.ttc";
+  ASSERT_TRUE(WriteFileBytes(path, ttc));
+  ASSERT_EQ(AddFontResourceA(path.c_str()), 2);
+
+  FT_Library lib = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  const std::u16string names[] = {u"Velq Pair Sans", u"Velq Pair Serif"};
+  for (ULONG i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    TrueTypeFaceRef face = FindFontFace(names[i].c_str());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(FamilyOf(face), names[i]);
+    FontObjectBuilder font = FontObjectBuilder::TrueType(face, FontObjectBuilder::Upright(20));
+    EXPECT_EQ(font.get()->iFace, i + 1);
+    ULONG cj = 0;
+    ASSERT_NE(FONTOBJ_pvTrueTypeFontFile(font.get(), &cj), nullptr);
+    EXPECT_EQ(cj, ttc.size());  // the whole collection
+    FT_Face ref = nullptr;
+    ASSERT_EQ(FT_New_Face(lib, path.c_str(), FT_Long(i), &ref), 0);
+    ASSERT_EQ(FT_Set_Char_Size(ref, 0, 20 * 64, 72, 72), 0);
+    EXPECT_EQ(FONTOBJ_cGetAllGlyphHandles(font.get(), nullptr), ULONG(ref->num_glyphs));
+    HGLYPH e = TrueTypeFaceGlyphOf(face, 'e');
+    ASSERT_EQ(e, FT_Get_Char_Index(ref, 'e'));
+    ASSERT_EQ(FT_Load_Glyph(ref, e, FT_LOAD_NO_HINTING), 0);
+    PVOID pv = nullptr;
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(font.get(), FO_PATHOBJ, 1, &e, &pv), 1u);
+    EXPECT_NEAR(static_cast<GLYPHDATA*>(pv)->fxD, ref->glyph->linearHoriAdvance / 65536.0 * 16, 1.0);
+    FT_Done_Face(ref);
+  }
+  FT_Done_FreeType(lib);
+  EXPECT_TRUE(RemoveFontResourceA(path.c_str()));
+  EXPECT_EQ(FindFontFace(u"Velq Pair Serif"), nullptr);
+}
+
+TEST(FontRegistry, ScalableFontResourceRoundTripAndHiddenFaces) {
+  ScratchDir dir("fot");
+  const std::string ttr = dir / "TTR1.TMP", fotr = dir / "FOR1.TMP";
+  ASSERT_TRUE(WriteFileBytes(ttr, SubsetFont("dejavu/DejaVuSans.ttf", u"Velq Hidden Sans")));
+  ASSERT_TRUE(CreateScalableFontResourceA(1, fotr.c_str(), ttr.c_str(), nullptr));
+  struct stat st {};
+  ASSERT_EQ(stat(fotr.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string made = ReadFileBytes(fotr);
+
+  // An existing name is never overwritten, nor a link followed.
+  SetLastError(0);
+  EXPECT_FALSE(CreateScalableFontResourceA(0, fotr.c_str(), ttr.c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(ReadFileBytes(fotr), made);
+  const std::string target = dir / "target", link = dir / "link.FOR";
+  ASSERT_TRUE(WriteFileBytes(target, "keep"));
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(CreateScalableFontResourceA(0, link.c_str(), ttr.c_str(), nullptr));
+  EXPECT_EQ(ReadFileBytes(target), "keep");
+  // The font file named relative to the current path.
+  const std::string relative = dir / "rel.FOR";
+  EXPECT_TRUE(CreateScalableFontResourceA(0, relative.c_str(), "TTR1.TMP", dir.path().c_str()));
+  EXPECT_NE(ReadFileBytes(relative).find(ttr), std::string::npos);
+
+  // Installed, the hidden face is found by name but never enumerated.
+  ASSERT_EQ(AddFontResourceA(fotr.c_str()), 1);
+  TrueTypeFaceRef face = FindFontFace(u"Velq Hidden Sans");
+  ASSERT_NE(face, nullptr);
+  EXPECT_FALSE(Enumerated(u"Velq Hidden Sans"));
+  EXPECT_TRUE(RemoveFontResourceA(fotr.c_str()));
+  EXPECT_EQ(FindFontFace(u"Velq Hidden Sans"), nullptr);
+  SetLastError(0);
+  EXPECT_FALSE(RemoveFontResourceA(fotr.c_str()));
+  EXPECT_NE(GetLastError(), 0u);
+
+  // A resource file that names a missing or a non-TrueType file adds nothing.
+  const std::string gone = dir / "gone.FOR", text = dir / "text.FOR", notFont = dir / "notes.txt";
+  ASSERT_TRUE(CreateScalableFontResourceA(0, gone.c_str(), ttr.c_str(), nullptr));
+  ASSERT_TRUE(WriteFileBytes(notFont, "not a font"));
+  ASSERT_TRUE(WriteFileBytes(text, "VELQFONTRES 1\nhidden 0\nfile " + notFont + "\n"));
+  ASSERT_EQ(unlink(ttr.c_str()), 0);
+  const size_t before = EnumerateFonts().size();
+  EXPECT_EQ(AddFontResourceA(gone.c_str()), 0);
+  EXPECT_EQ(AddFontResourceA(text.c_str()), 0);
+  EXPECT_EQ(CreateScalableFontResourceA(0, (dir / "x.FOR").c_str(), notFont.c_str(), nullptr), FALSE);
+  EXPECT_EQ(EnumerateFonts().size(), before);
+  EXPECT_EQ(FindFontFace(u"Velq Hidden Sans"), nullptr);
+}
+
+TEST(FontRegistry, CountedAddsAndFacesInUse) {
+  ScratchDir dir("count");
+  const std::string path = dir / "twice.ttf";
+  ASSERT_TRUE(WriteFileBytes(path, SubsetFont("dejavu/DejaVuSerif.ttf", u"Velq Twice Serif")));
+  const std::u16string wide = FromUtf8(path);
+  ASSERT_EQ(AddFontResourceW(wide.c_str()), 1);
+  ASSERT_EQ(AddFontResourceA(path.c_str()), 1);
+  EXPECT_TRUE(Enumerated(u"Velq Twice Serif"));
+  EXPECT_TRUE(RemoveFontResourceW(wide.c_str()));
+  TrueTypeFaceRef face = FindFontFace(u"Velq Twice Serif");
+  ASSERT_NE(face, nullptr);  // one add is still counted
+  FontObjectBuilder font = FontObjectBuilder::TrueType(face, FontObjectBuilder::Upright(16));
+  face.reset();
+  EXPECT_TRUE(RemoveFontResourceA(path.c_str()));
+  EXPECT_EQ(FindFontFace(u"Velq Twice Serif"), nullptr);
+  EXPECT_FALSE(Enumerated(u"Velq Twice Serif"));
+  // The realisation still holds the face: its glyphs stay available.
+  HGLYPH o = TrueTypeFaceGlyphOf(font.face(), 'o');
+  PVOID pv = nullptr;
+  EXPECT_EQ(FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &o, &pv), 1u);
+}
+
+TEST(FontRegistry, AddedFacesStayInTheirProcess) {
+  ScratchDir dir("child");
+  const std::string path = dir / "mine.ttf";
+  ASSERT_TRUE(WriteFileBytes(path, SubsetFont("dejavu/DejaVuSans.ttf", u"Velq Local Sans")));
+  ASSERT_EQ(AddFontResourceA(path.c_str()), 1);
+  ASSERT_NE(FindFontFace(u"Velq Local Sans"), nullptr);
+  const ProgramResult r = RunProgram(VELQ_FONT_PROBE, {"Velq Local Sans", "DejaVu Sans"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Velq Local Sans=missing\nDejaVu Sans=found\n");
+  EXPECT_TRUE(RemoveFontResourceA(path.c_str()));
+}
+
+// Crafted faults in a small valid font: each refused cleanly, nothing registered.
+TEST(FontRegistry, CraftedFilesAreRefusedCleanly) {
+  const std::string good = SubsetFont("dejavu/DejaVuSans.ttf", u"Velq Crafted Sans");
+  auto span = [&](const char (&tag)[5]) { return FindTable(good, SfntTag(tag)); };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<Case> cases;
+  auto patched = [&](const char* what, auto&& patch) {
+    std::string b = good;
+    patch(b);
+    cases.push_back({what, b});
+  };
+  patched("truncated file", [&](std::string& b) { b.resize(b.size() / 2); });
+  patched("directory past the end", [&](std::string& b) { PutU16(b, 4, 0xFFFF); });
+  patched("table offset past the end", [&](std::string& b) { PutU32(b, span("glyf").record + 8, uint32_t(b.size())); });
+  patched("table length past the end",
+          [&](std::string& b) { PutU32(b, span("hmtx").record + 12, 0xFFFFFFF0u); });
+  patched("glyph count that overflows loca", [&](std::string& b) { PutU16(b, span("maxp").offset + 4, 0xFFFF); });
+  patched("metrics count past hmtx", [&](std::string& b) {
+    PutU16(b, span("hhea").offset + 34, GetU16(b, span("maxp").offset + 4));
+    PutU32(b, span("hmtx").record + 12, 4);
+  });
+  patched("loca beyond glyf", [&](std::string& b) {
+    const TableSpan loca = span("loca");
+    PutU32(b, loca.offset + loca.length - 4, uint32_t(span("glyf").length + 4));
+  });
+  patched("loca out of order", [&](std::string& b) { PutU32(b, span("loca").offset + 4, 0x7FFFFFFF); });
+  patched("name records that loop", [&](std::string& b) { PutU16(b, span("name").offset + 2, 0xFFFF); });
+  patched("name string past its storage", [&](std::string& b) { PutU16(b, span("name").offset + 6 + 10, 0xFFF0); });
+  patched("cmap subtable past its table", [&](std::string& b) { PutU32(b, span("cmap").offset + 8, 0x00FFFFFF); });
+  patched("cmap segments past their table", [&](std::string& b) { PutU16(b, span("cmap").offset + 12 + 6, 0xFFFE); });
+  patched("a looping cmap (segments out of order)", [&](std::string& b) {
+    const size_t sub = span("cmap").offset + 12, ends = sub + 14;
+    PutU16(b, ends, 0xFFFF);
+  });
+  patched("CFF outlines (OTTO)", [&](std::string& b) { PutU32(b, 0, 0x4F54544Fu); });
+  patched("bad head magic", [&](std::string& b) { PutU32(b, span("head").offset + 12, 0); });
+  std::string ttc = WriteCollection({TrueTypeFont::Parse(good)});
+  PutU32(ttc, 8, 0x7FFFFFFF);
+  cases.push_back({"collection count past the file", ttc});
+  std::string ttcOffset = WriteCollection({TrueTypeFont::Parse(good)});
+  PutU32(ttcOffset, 12, uint32_t(ttcOffset.size()));
+  cases.push_back({"collection offset past the file", ttcOffset});
+
+  ScratchDir dir("crafted");
+  const size_t before = EnumerateFonts().size();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bytes = std::make_shared<std::vector<BYTE>>(c.bytes.begin(), c.bytes.end());
+    SetLastError(0);
+    EXPECT_EQ(CheckFontFile(bytes), 0u);
+    EXPECT_TRUE(GetLastError() == ERROR_INVALID_DATA || GetLastError() == ERROR_BAD_FORMAT) << GetLastError();
+    EXPECT_EQ(OpenTrueTypeFace(bytes, 0), nullptr);
+    const std::string path = dir / ("crafted" + std::to_string(n++) + ".ttf");
+    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+    EXPECT_EQ(AddFontResourceA(path.c_str()), 0);
+    const std::string res = path + ".FOR";
+    EXPECT_FALSE(CreateScalableFontResourceA(0, res.c_str(), path.c_str(), nullptr));
+    EXPECT_NE(access(res.c_str(), F_OK), 0);
+  }
+  EXPECT_EQ(EnumerateFonts().size(), before);
+  EXPECT_EQ(FindFontFace(u"Velq Crafted Sans"), nullptr);
+
+  // The baseline itself is sound, and a real CFF font is refused as well.
+  auto sound = std::make_shared<std::vector<BYTE>>(good.begin(), good.end());
+  EXPECT_EQ(CheckFontFile(sound), 1u);
+  const std::string otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+  if (access(otf.c_str(), R_OK) == 0) {
+    SetLastError(0);
+    EXPECT_EQ(CheckFontFile(ReadFontFile(otf)), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_BAD_FORMAT);
+  }
+}
+
+}  // namespace
