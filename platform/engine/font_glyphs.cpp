@@ -16,6 +16,7 @@ namespace velq::plat::engine {
 namespace {
 
 constexpr double kItalicSlant = 0.375;
+constexpr size_t kMaxGlyphBitmap = 16u << 20;  // bytes of one glyph's bitmap
 
 struct Pt {
   double x, y;  // font units, y up
@@ -239,7 +240,7 @@ bool MakeGlyphBits(FontObject& font, HGLYPH hg, std::vector<ULONG>& block, GLYPH
   const bool upright = q11 == 1.0 && q22 == 1.0 && q12 == 0.0 && q21 == 0.0;
   auto fixed = [](double v) { return static_cast<FT_Fixed>(std::lround(std::clamp(v, -32767.0, 32767.0) * 65536.0)); };
 
-  bool ok = false;
+  bool ok = false, tooLarge = false;
   LONG left = 0, top = 0;
   ULONG cx = 0, cy = 0;
   std::vector<BYTE> rows;
@@ -255,6 +256,13 @@ bool MakeGlyphBits(FontObject& font, HGLYPH hg, std::vector<ULONG>& block, GLYPH
     if (!upright) {
       FT_Matrix q{fixed(q11), fixed(-q21), fixed(-q12), fixed(q22)};
       FT_Outline_Transform(&slot->outline, &q);
+    }
+    FT_BBox cbox{};
+    FT_Outline_Get_CBox(&slot->outline, &cbox);
+    const double area = (double(cbox.xMax - cbox.xMin) / 64 + 2) * (double(cbox.yMax - cbox.yMin) / 64 + 2);
+    if (area / 8 > double(kMaxGlyphBitmap)) {
+      tooLarge = true;
+      return;
     }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
     const FT_Bitmap& bm = slot->bitmap;
@@ -272,7 +280,7 @@ bool MakeGlyphBits(FontObject& font, HGLYPH hg, std::vector<ULONG>& block, GLYPH
     }
     ok = true;
   });
-  if (!ok) return Fail<bool>(false, ERROR_INVALID_DATA);
+  if (!ok) return Fail<bool>(false, tooLarge ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA);
   const size_t header = offsetof(GLYPHBITS, aj);
   block.assign(std::max(sizeof(GLYPHBITS), header + rows.size() + 3) / sizeof(ULONG), 0);
   auto* gb = reinterpret_cast<GLYPHBITS*>(block.data());

@@ -320,6 +320,13 @@ TEST(FontObject, IdentityHandlesFileAndSimulations) {
   EXPECT_GE(slanted->rclInk.right, right + LONG(0.375 * slanted->fxInkTop / 16) - 1);
   EXPECT_NE(Glyph(italic.get(), FO_GLYPHBITS, l), nullptr);
 
+  // A huge realisation still gives outlines; a bitmap too large to make fails cleanly.
+  FontObjectBuilder huge = FontObjectBuilder::TrueType(face, FontObjectBuilder::Upright(100000));
+  EXPECT_NE(Glyph(huge.get(), FO_PATHOBJ, l), nullptr);
+  SetLastError(0);
+  EXPECT_EQ(Glyph(huge.get(), FO_GLYPHBITS, l), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+
   // Bad requests: 0 with the last error set.
   HGLYPH bad = n;
   PVOID pv = nullptr;

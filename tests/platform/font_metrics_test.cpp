@@ -57,7 +57,9 @@ std::u16string FtName(FT_Face face, FT_UShort id) {
 std::u16string IfiString(const IFIMETRICS* ifi, PTRDIFF32 at) {
   EXPECT_GE(at, static_cast<PTRDIFF32>(sizeof(IFIMETRICS)));
   EXPECT_LT(static_cast<ULONG>(at), ifi->cjThis);
-  return std::u16string(reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) + at));
+  std::u16string s(reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) + at));
+  EXPECT_LE(at + 2 * (s.size() + 1), ifi->cjThis);  // the string and its end lie within the record
+  return s;
 }
 
 struct MetricsCase {
