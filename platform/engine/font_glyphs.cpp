@@ -17,6 +17,7 @@ namespace {
 
 constexpr double kItalicSlant = 0.375;
 constexpr size_t kMaxGlyphBitmap = 16u << 20;  // bytes of one glyph's bitmap
+constexpr double kMaxBitmapEm = 60000;          // pixels; FreeType's sizes are 16-bit
 
 struct Pt {
   double x, y;  // font units, y up
@@ -234,7 +235,8 @@ bool MakeGlyphBits(FontObject& font, HGLYPH hg, std::vector<ULONG>& block, GLYPH
   const XFORML& m = font.xform;
   const double upem = font.face->tables.headTable.unitsPerEm;
   const double em = std::hypot(m.eM21, m.eM22) * upem;
-  const FT_F26Dot6 em26 = std::max<FT_F26Dot6>(1, static_cast<FT_F26Dot6>(std::lround(std::min(em, 1e5) * 64)));
+  if (!(em <= kMaxBitmapEm)) return Fail<bool>(false, ERROR_NOT_ENOUGH_MEMORY);
+  const FT_F26Dot6 em26 = std::max<FT_F26Dot6>(1, static_cast<FT_F26Dot6>(std::lround(em * 64)));
   const double k = upem / (double(em26) / 64.0);
   const double q11 = m.eM11 * k, q12 = m.eM12 * k, q21 = m.eM21 * k, q22 = m.eM22 * k;
   const bool upright = q11 == 1.0 && q22 == 1.0 && q12 == 0.0 && q21 == 0.0;

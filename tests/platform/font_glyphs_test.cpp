@@ -321,11 +321,14 @@ TEST(FontObject, IdentityHandlesFileAndSimulations) {
   EXPECT_NE(Glyph(italic.get(), FO_GLYPHBITS, l), nullptr);
 
   // A huge realisation still gives outlines; a bitmap too large to make fails cleanly.
-  FontObjectBuilder huge = FontObjectBuilder::TrueType(face, FontObjectBuilder::Upright(100000));
-  EXPECT_NE(Glyph(huge.get(), FO_PATHOBJ, l), nullptr);
-  SetLastError(0);
-  EXPECT_EQ(Glyph(huge.get(), FO_GLYPHBITS, l), nullptr);
-  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  const HGLYPH w = TrueTypeFaceGlyphOf(face, 'W');
+  for (double em : {30000.0, 100000.0}) {
+    FontObjectBuilder huge = FontObjectBuilder::TrueType(face, FontObjectBuilder::Upright(em));
+    EXPECT_NE(Glyph(huge.get(), FO_PATHOBJ, w), nullptr);
+    SetLastError(0);
+    EXPECT_EQ(Glyph(huge.get(), FO_GLYPHBITS, w), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  }
 
   // Bad requests: 0 with the last error set.
   HGLYPH bad = n;
