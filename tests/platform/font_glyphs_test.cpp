@@ -340,8 +340,8 @@ TEST(FontObject, IdentityHandlesFileAndSimulations) {
   EXPECT_EQ(FONTOBJ_cGetGlyphs(a.get(), FO_PATHOBJ, 2, two, &pv), 0u);
   EXPECT_EQ(FONTOBJ_cGetGlyphs(a.get(), 7, 1, two, &pv), 0u);
   EXPECT_EQ(FONTOBJ_pifi(nullptr), nullptr);
-  FONTOBJ fake{};
-  EXPECT_EQ(FONTOBJ_pxoGetXform(&fake), nullptr);
+  EXPECT_EQ(FONTOBJ_pxoGetXform(nullptr), nullptr);
+  EXPECT_EQ(FONTOBJ_cGetAllGlyphHandles(nullptr, nullptr), 0u);
 }
 
 }  // namespace
