@@ -77,7 +77,8 @@ TrueTypeFace::~TrueTypeFace() {
 
 FontFileBytes ReadFontFile(const std::string& path) {
   return Guarded<FontFileBytes>(nullptr, [&]() -> FontFileBytes {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in place of a font cannot stall the open; fstat refuses it.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return Fail<FontFileBytes>(nullptr, errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND
                                                                                          : ERROR_ACCESS_DENIED);
     struct stat st {};

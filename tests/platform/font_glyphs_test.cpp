@@ -227,6 +227,8 @@ TEST(FontTransform, UprightRotatedAndMirroredRealisations) {
       {"turned 90 degrees", 900, {1, 0, 0, 1, 0, 0}, {0, -s, s, 0, 0, 0}, {-12, 0}},
       {"mirrored", 0, {-1, 0, 0, 1, 0, 0}, {-s, 0, 0, s, 0, 0}, {0, -12}},
   };
+  Pixels upright;
+  SIZEL uprightSize{};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FontRealisation how = FontObjectBuilder::Upright(24);
@@ -263,6 +265,25 @@ TEST(FontTransform, UprightRotatedAndMirroredRealisations) {
     } else {
       EXPECT_GE(bounds.xLeft, 0);
       EXPECT_LE(bounds.yBottom, 0);
+    }
+
+    // The bitmap turns and mirrors with the outline (hinted before the transform).
+    GLYPHDATA* bits = Glyph(font.get(), FO_GLYPHBITS, h);
+    ASSERT_NE(bits, nullptr);
+    const GLYPHBITS* gb = bits->gdf.pgb;
+    const Pixels px = BitmapPixels(gb->aj, (gb->sizlBitmap.cx + 7) / 8, gb->sizlBitmap.cx, gb->sizlBitmap.cy,
+                                   gb->ptlOrigin.x, gb->ptlOrigin.y);
+    if (c.escapement == 0 && c.page.eM11 > 0) {
+      upright = px;
+      uprightSize = gb->sizlBitmap;
+    } else if (c.escapement == 900) {
+      EXPECT_NEAR(gb->sizlBitmap.cx, uprightSize.cy, 1);
+      EXPECT_NEAR(gb->sizlBitmap.cy, uprightSize.cx, 1);
+    } else {
+      size_t differ = 0;
+      for (const auto& [x, y] : px) differ += upright.count({-1 - x, y}) ? 0 : 1;
+      EXPECT_EQ(px.size(), upright.size());
+      EXPECT_LE(differ, upright.size() / 50);
     }
   }
 }

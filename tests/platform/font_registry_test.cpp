@@ -185,53 +185,12 @@ TEST(FontRegistry, AddedFacesStayInTheirProcess) {
 // Crafted faults in a small valid font: each refused cleanly, nothing registered.
 TEST(FontRegistry, CraftedFilesAreRefusedCleanly) {
   const std::string good = SubsetFont("dejavu/DejaVuSans.ttf", u"Velq Crafted Sans");
-  auto span = [&](const char (&tag)[5]) { return FindTable(good, SfntTag(tag)); };
-  struct Case {
-    const char* what;
-    std::string bytes;
-  };
-  std::vector<Case> cases;
-  auto patched = [&](const char* what, auto&& patch) {
-    std::string b = good;
-    patch(b);
-    cases.push_back({what, b});
-  };
-  patched("truncated file", [&](std::string& b) { b.resize(b.size() / 2); });
-  patched("directory past the end", [&](std::string& b) { PutU16(b, 4, 0xFFFF); });
-  patched("table offset past the end", [&](std::string& b) { PutU32(b, span("glyf").record + 8, uint32_t(b.size())); });
-  patched("table length past the end",
-          [&](std::string& b) { PutU32(b, span("hmtx").record + 12, 0xFFFFFFF0u); });
-  patched("glyph count that overflows loca", [&](std::string& b) { PutU16(b, span("maxp").offset + 4, 0xFFFF); });
-  patched("metrics count past hmtx", [&](std::string& b) {
-    PutU16(b, span("hhea").offset + 34, GetU16(b, span("maxp").offset + 4));
-    PutU32(b, span("hmtx").record + 12, 4);
-  });
-  patched("loca beyond glyf", [&](std::string& b) {
-    const TableSpan loca = span("loca");
-    PutU32(b, loca.offset + loca.length - 4, uint32_t(span("glyf").length + 4));
-  });
-  patched("loca out of order", [&](std::string& b) { PutU32(b, span("loca").offset + 4, 0x7FFFFFFF); });
-  patched("name records that loop", [&](std::string& b) { PutU16(b, span("name").offset + 2, 0xFFFF); });
-  patched("name string past its storage", [&](std::string& b) { PutU16(b, span("name").offset + 6 + 10, 0xFFF0); });
-  patched("cmap subtable past its table", [&](std::string& b) { PutU32(b, span("cmap").offset + 8, 0x00FFFFFF); });
-  patched("cmap segments past their table", [&](std::string& b) { PutU16(b, span("cmap").offset + 12 + 6, 0xFFFE); });
-  patched("a looping cmap (segments out of order)", [&](std::string& b) {
-    const size_t sub = span("cmap").offset + 12, ends = sub + 14;
-    PutU16(b, ends, 0xFFFF);
-  });
-  patched("CFF outlines (OTTO)", [&](std::string& b) { PutU32(b, 0, 0x4F54544Fu); });
-  patched("bad head magic", [&](std::string& b) { PutU32(b, span("head").offset + 12, 0); });
-  std::string ttc = WriteCollection({TrueTypeFont::Parse(good)});
-  PutU32(ttc, 8, 0x7FFFFFFF);
-  cases.push_back({"collection count past the file", ttc});
-  std::string ttcOffset = WriteCollection({TrueTypeFont::Parse(good)});
-  PutU32(ttcOffset, 12, uint32_t(ttcOffset.size()));
-  cases.push_back({"collection offset past the file", ttcOffset});
-
+  const std::vector<CraftedFont> cases = CraftedFaults(good);
+  ASSERT_GE(cases.size(), 17u);
   ScratchDir dir("crafted");
   const size_t before = EnumerateFonts().size();
   int n = 0;
-  for (const Case& c : cases) {
+  for (const CraftedFont& c : cases) {
     SCOPED_TRACE(c.what);
     auto bytes = std::make_shared<std::vector<BYTE>>(c.bytes.begin(), c.bytes.end());
     SetLastError(0);

@@ -357,4 +357,45 @@ TrueTypeFont TrueTypeFont::Subset(const std::u16string& chars, const std::u16str
   return out;
 }
 
+std::vector<CraftedFont> CraftedFaults(const std::string& good) {
+  auto span = [&](const char (&tag)[5]) { return FindTable(good, SfntTag(tag)); };
+  std::vector<CraftedFont> cases;
+  auto patched = [&](const char* what, auto&& patch) {
+    std::string b = good;
+    patch(b);
+    cases.push_back({what, b});
+  };
+  patched("truncated file", [&](std::string& b) { b.resize(b.size() / 2); });
+  patched("directory past the end", [&](std::string& b) { PutU16(b, 4, 0xFFFF); });
+  patched("table offset past the end", [&](std::string& b) { PutU32(b, span("glyf").record + 8, uint32_t(b.size())); });
+  patched("table length past the end", [&](std::string& b) { PutU32(b, span("hmtx").record + 12, 0xFFFFFFF0u); });
+  patched("glyph count that overflows loca", [&](std::string& b) { PutU16(b, span("maxp").offset + 4, 0xFFFF); });
+  patched("metrics count past hmtx", [&](std::string& b) {
+    PutU16(b, span("hhea").offset + 34, GetU16(b, span("maxp").offset + 4));
+    PutU32(b, span("hmtx").record + 12, 4);
+  });
+  patched("loca beyond glyf", [&](std::string& b) {
+    const TableSpan loca = span("loca");
+    PutU32(b, loca.offset + loca.length - 4, uint32_t(span("glyf").length + 4));
+  });
+  patched("loca out of order", [&](std::string& b) {
+    const TableSpan loca = span("loca");
+    PutU32(b, loca.offset + 8, GetU32(b, loca.offset + 4) - 1);
+  });
+  patched("name records that loop", [&](std::string& b) { PutU16(b, span("name").offset + 2, 0xFFFF); });
+  patched("name string past its storage", [&](std::string& b) { PutU16(b, span("name").offset + 6 + 10, 0xFFF0); });
+  patched("cmap subtable past its table", [&](std::string& b) { PutU32(b, span("cmap").offset + 8, 0x00FFFFFF); });
+  patched("cmap segments past their table", [&](std::string& b) { PutU16(b, span("cmap").offset + 12 + 6, 0xFFFE); });
+  patched("a looping cmap (segments out of order)", [&](std::string& b) { PutU16(b, span("cmap").offset + 12 + 14, 0xFFFF); });
+  patched("CFF outlines (OTTO)", [&](std::string& b) { PutU32(b, 0, SfntTag("OTTO")); });
+  patched("bad head magic", [&](std::string& b) { PutU32(b, span("head").offset + 12, 0); });
+  std::string ttc = WriteCollection({TrueTypeFont::Parse(good), TrueTypeFont::Parse(good)});
+  PutU32(ttc, 8, 0x7FFFFFFF);
+  cases.push_back({"collection count past the file", ttc});
+  ttc = WriteCollection({TrueTypeFont::Parse(good), TrueTypeFont::Parse(good)});
+  PutU32(ttc, 16, uint32_t(ttc.size()));
+  cases.push_back({"collection offset past the file", ttc});
+  return cases;
+}
+
 }  // namespace velq::test

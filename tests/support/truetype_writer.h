@@ -59,4 +59,14 @@ struct TableSpan {
 };
 TableSpan FindTable(const std::string& file, uint32_t tag, size_t faceOffset = 0);
 
+// Crafted faults made from a sound plain font file with the tables the layer reads (a Subset
+// output serves): offsets and lengths past the end, counts that overflow, name records and cmap
+// segments past their tables, segments out of order, loca beyond glyf, collection headers past
+// the file, a CFF ("OTTO") version. Each must be refused.
+struct CraftedFont {
+  std::string what;
+  std::string bytes;
+};
+std::vector<CraftedFont> CraftedFaults(const std::string& sound);
+
 }  // namespace velq::test
