@@ -2,6 +2,7 @@
 // files, counts, hidden faces, other processes), and crafted files that are refused cleanly.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,10 +41,51 @@ std::u16string FamilyOf(const TrueTypeFaceRef& face) {
   return reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFamilyName);
 }
 
+// The program's fonts root, made before any test uses the registry: DejaVu and Noto faces in
+// nested folders (one with an upper-case extension, one through a link to a file), a collection,
+// and files the scan must leave out: a crafted font, a text file, a FIFO, a link to a folder.
+class FontsRootEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    root_ = std::make_unique<ScratchDir>("fontsroot");
+    const std::string r = root_->path();
+    ASSERT_EQ(setenv("VELQ_FONTS_DIR", r.c_str(), 1), 0);
+    ASSERT_EQ(mkdir((r + "/dejavu").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((r + "/deep").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((r + "/deep/a").c_str(), 0700), 0);
+    for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
+                          "DejaVuSerif.ttf"})
+      ASSERT_TRUE(WriteFileBytes(r + "/dejavu/" + f, Source((std::string("dejavu/") + f).c_str())));
+    ASSERT_TRUE(WriteFileBytes(r + "/deep/a/NotoMono.TTF", Source("noto/NotoMono-Regular.ttf")));
+    ASSERT_EQ(symlink((r + "/dejavu/DejaVuSerif.ttf").c_str(), (r + "/serif-link.ttf").c_str()), 0);
+    const TrueTypeFont sans = TrueTypeFont::Parse(Source("dejavu/DejaVuSans.ttf")).Subset(u"Root", u"Velq Root Sans");
+    const TrueTypeFont serif =
+        TrueTypeFont::Parse(Source("dejavu/DejaVuSerif.ttf")).Subset(u"Root", u"Velq Root Serif");
+    ASSERT_TRUE(WriteFileBytes(r + "/pair.ttc", WriteCollection({sans, serif})));
+    const std::vector<CraftedFont> crafted = CraftedFaults(SubsetFont("dejavu/DejaVuSans.ttf", u"Velq Bad Sans"));
+    for (const CraftedFont& c : crafted)
+      if (c.what == "loca beyond glyf") ASSERT_TRUE(WriteFileBytes(r + "/bad.ttf", c.bytes));
+    ASSERT_EQ(access((r + "/bad.ttf").c_str(), F_OK), 0);
+    ASSERT_TRUE(WriteFileBytes(r + "/notes.ttf", "not a font"));
+    ASSERT_TRUE(WriteFileBytes(r + "/readme.txt", "fonts for the registry tests"));
+    ASSERT_EQ(mkfifo((r + "/pipe.ttf").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(r.c_str(), (r + "/deep/loop").c_str()), 0);
+  }
+  void TearDown() override { root_.reset(); }
+  static constexpr size_t kFaces = 5 + 1 + 1 + 2;
+
+ private:
+  std::unique_ptr<ScratchDir> root_;
+};
+const auto* const g_fontsRoot = ::testing::AddGlobalTestEnvironment(new FontsRootEnvironment);
+
 TEST(FontRegistry, ScansTheFontsRootOnce) {
-  EXPECT_EQ(FontsRoot(), DebianFontPath("dejavu"));
+  EXPECT_EQ(EnumerateFonts().size(), FontsRootEnvironment::kFaces);
   EXPECT_TRUE(Enumerated(u"DejaVu Sans"));
   EXPECT_TRUE(Enumerated(u"DejaVu Sans Mono"));
+  EXPECT_TRUE(Enumerated(u"Noto Mono"));
+  EXPECT_TRUE(Enumerated(u"Velq Root Serif"));
+  EXPECT_FALSE(Enumerated(u"Velq Bad Sans"));
   TrueTypeFaceRef bold = FindFontFace(u"DejaVu Sans", 700);
   ASSERT_NE(bold, nullptr);
   EXPECT_EQ(TrueTypeFaceMetrics(bold)->usWinWeight, 700);
@@ -54,8 +96,14 @@ TEST(FontRegistry, ScansTheFontsRootOnce) {
   SetLastError(0);
   EXPECT_EQ(FindFontFace(u"No Such Family"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-  // The bench's scan of the same folder finds what the registry holds.
-  EXPECT_EQ(ScanFontFolder(FontsRoot()).size(), EnumerateFonts().size());
+
+  // Scanned once: a file that arrives later is not seen by this process's registry, though a new
+  // scan of the folder finds it.
+  ASSERT_TRUE(WriteFileBytes(FontsRoot() + "/late.ttf", SubsetFont("dejavu/DejaVuSans.ttf", u"Velq Late Sans")));
+  EXPECT_EQ(FindFontFace(u"Velq Late Sans"), nullptr);
+  EXPECT_EQ(EnumerateFonts().size(), FontsRootEnvironment::kFaces);
+  EXPECT_EQ(ScanFontFolder(FontsRoot()).size(), FontsRootEnvironment::kFaces + 1);
+  ASSERT_EQ(unlink((FontsRoot() + "/late.ttf").c_str()), 0);
 }
 
 TEST(FontRegistry, CollectionSelectsEachFaceByName) {
