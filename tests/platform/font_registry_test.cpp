@@ -63,8 +63,11 @@ class FontsRootEnvironment : public ::testing::Environment {
         TrueTypeFont::Parse(Source("dejavu/DejaVuSerif.ttf")).Subset(u"Root", u"Velq Root Serif");
     ASSERT_TRUE(WriteFileBytes(r + "/pair.ttc", WriteCollection({sans, serif})));
     const std::vector<CraftedFont> crafted = CraftedFaults(SubsetFont("dejavu/DejaVuSans.ttf", u"Velq Bad Sans"));
-    for (const CraftedFont& c : crafted)
-      if (c.what == "loca beyond glyf") ASSERT_TRUE(WriteFileBytes(r + "/bad.ttf", c.bytes));
+    for (const CraftedFont& c : crafted) {
+      if (c.what == "loca beyond glyf") {
+        ASSERT_TRUE(WriteFileBytes(r + "/bad.ttf", c.bytes));
+      }
+    }
     ASSERT_EQ(access((r + "/bad.ttf").c_str(), F_OK), 0);
     ASSERT_TRUE(WriteFileBytes(r + "/notes.ttf", "not a font"));
     ASSERT_TRUE(WriteFileBytes(r + "/readme.txt", "fonts for the registry tests"));
