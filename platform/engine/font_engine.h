@@ -19,6 +19,10 @@ using FontFileBytes = std::shared_ptr<const std::vector<BYTE>>;
 
 // A font file's whole bytes, read into memory (a file of up to 256 MiB). NULL on failure.
 PLATFORM_CPP_API FontFileBytes ReadFontFile(const std::string& path);
+// The same size of bytes with only what the reader looks at read in (the collection header, the
+// offset tables and directories, and the tables other than glyf that a face needs); the rest stays
+// zero. Enough for CheckFontFile and DescribeFontFile, not for opening a face.
+PLATFORM_CPP_API FontFileBytes ReadFontFileTables(const std::string& path);
 // The number of faces in the file (a collection's count, else 1), every face checked; 0 when a
 // face fails (ERROR_INVALID_DATA, or ERROR_BAD_FORMAT for a file without glyf outlines).
 PLATFORM_CPP_API ULONG CheckFontFile(const FontFileBytes& file);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -75,27 +76,84 @@ TrueTypeFace::~TrueTypeFace() {
   if (ft) WithFreeType([&](FT_Library) { FT_Done_Face(ft); });
 }
 
-FontFileBytes ReadFontFile(const std::string& path) {
+namespace {
+
+// Opens a regular file of at most kMaxFontFile bytes; -1 with the last error set.
+int OpenFontFile(const std::string& path, uint64_t& size) {
+  // Non-blocking, so that a FIFO in place of a font cannot stall the open; fstat refuses it.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Fail(-1, errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || uint64_t(st.st_size) > kMaxFontFile) {
+    close(fd);
+    return Fail(-1, ERROR_INVALID_DATA);
+  }
+  size = uint64_t(st.st_size);
+  return fd;
+}
+
+// Reads length bytes at offset into the buffer, as far as the file holds them.
+bool ReadAt(int fd, std::vector<BYTE>& buf, uint64_t offset, uint64_t length) {
+  if (!tt::InRange(buf.size(), offset, length)) return false;
+  uint64_t got = 0;
+  while (got < length) {
+    const ssize_t n = pread(fd, buf.data() + offset + got, length - got, off_t(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += uint64_t(n);
+  }
+  return true;
+}
+
+uint32_t Be32(const std::vector<BYTE>& b, uint64_t at) {
+  return at + 4 <= b.size() ? (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3]
+                            : 0;
+}
+
+}  // namespace
+
+FontFileBytes ReadFontFileTables(const std::string& path) {
   return Guarded<FontFileBytes>(nullptr, [&]() -> FontFileBytes {
-    // Non-blocking, so that a FIFO in place of a font cannot stall the open; fstat refuses it.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return Fail<FontFileBytes>(nullptr, errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND
-                                                                                         : ERROR_ACCESS_DENIED);
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || uint64_t(st.st_size) > kMaxFontFile) {
-      close(fd);
-      return Fail<FontFileBytes>(nullptr, ERROR_INVALID_DATA);
+    uint64_t size = 0;
+    const int fd = OpenFontFile(path, size);
+    if (fd < 0) return nullptr;
+    auto bytes = std::make_shared<std::vector<BYTE>>(static_cast<size_t>(size));
+    std::vector<BYTE>& b = *bytes;
+    bool ok = ReadAt(fd, b, 0, std::min<uint64_t>(size, 12));
+    std::vector<uint64_t> faces{0};
+    if (ok && Be32(b, 0) == tt::Tag('t', 't', 'c', 'f')) {
+      const uint64_t count = std::min<uint64_t>(Be32(b, 8), 1024);
+      ok = ReadAt(fd, b, 12, std::min<uint64_t>(count * 4, size > 12 ? size - 12 : 0));
+      faces.clear();
+      for (uint64_t i = 0; ok && i < count && 16 + 4 * i <= size; ++i) faces.push_back(Be32(b, 12 + 4 * i));
     }
-    auto bytes = std::make_shared<std::vector<BYTE>>(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < bytes->size()) {
-      const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
+    for (uint64_t face : faces) {
+      if (!ok || !ReadAt(fd, b, face, std::min<uint64_t>(12, size - std::min(size, face)))) continue;
+      const uint64_t tables = face + 6 <= size ? (uint64_t(b[face + 4]) << 8) | b[face + 5] : 0;
+      const uint64_t dir = std::min<uint64_t>(tables * 16, size - std::min(size, face + 12));
+      if (!ReadAt(fd, b, face + 12, dir)) continue;
+      for (uint64_t t = 0; t < dir / 16; ++t) {
+        const uint64_t r = face + 12 + 16 * t;
+        const uint32_t tag = Be32(b, r), at = Be32(b, r + 8), length = Be32(b, r + 12);
+        if (tag == tt::Tag('g', 'l', 'y', 'f') || !tt::InRange(size, at, length)) continue;
+        ReadAt(fd, b, at, length);  // a short read leaves zeros, which the reader judges
+      }
     }
     close(fd);
-    if (got != bytes->size()) return Fail<FontFileBytes>(nullptr, ERROR_READ_FAULT);
+    if (!ok) return Fail<FontFileBytes>(nullptr, ERROR_READ_FAULT);
+    return bytes;
+  });
+}
+
+FontFileBytes ReadFontFile(const std::string& path) {
+  return Guarded<FontFileBytes>(nullptr, [&]() -> FontFileBytes {
+    uint64_t size = 0;
+    const int fd = OpenFontFile(path, size);
+    if (fd < 0) return nullptr;
+    auto bytes = std::make_shared<std::vector<BYTE>>(static_cast<size_t>(size));
+    const bool ok = ReadAt(fd, *bytes, 0, size);
+    close(fd);
+    if (!ok) return Fail<FontFileBytes>(nullptr, ERROR_READ_FAULT);
     return bytes;
   });
 }

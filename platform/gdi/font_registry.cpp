@@ -129,7 +129,7 @@ std::vector<RegisteredFont> ScanFontFolder(const std::string& root) try {
   Walk(root, 0, files);
   std::vector<RegisteredFont> out;
   for (const std::string& path : files) {
-    FontFileBytes bytes = ReadFontFile(path);
+    FontFileBytes bytes = ReadFontFileTables(path);
     std::vector<FontFaceKeys> faces;
     if (!bytes || !DescribeFontFile(bytes, faces)) continue;
     for (FontFaceKeys& k : faces) out.push_back(RegisteredFont{std::move(k), path, false});

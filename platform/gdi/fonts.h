@@ -2,8 +2,9 @@
 // scanned once per process when first needed, and the fonts the process adds at run time.
 //
 // The fonts root is the folder that VELQ_FONTS_DIR names (default /usr/share/fonts); its files
-// ending in .ttf or .ttc, in every folder below it, are read and each face that passes the reader
-// is registered (a file with one failing face is left out whole).
+// ending in .ttf or .ttc, in every folder below it, are read (their directories and the tables the
+// registry keys by; a face's whole file is read when the face is first used) and each face that
+// passes the reader is registered (a file with one failing face is left out whole).
 //
 // Fonts added at run time are the process's own: never stored, never seen by another process.
 // AddFontResourceW/A take a TrueType file, a collection or a font resource file made by

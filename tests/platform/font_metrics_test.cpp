@@ -181,6 +181,18 @@ TEST(TrueTypeReader, MapsCharactersAsFreeTypeDoesForEveryDebianFace) {
     FontFileBytes bytes = ReadFontFile(path);
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(CheckFontFile(bytes), 1u);
+    // The registry's scan reads only the directory and the tables it keys by, to the same keys.
+    std::vector<FontFaceKeys> whole, tables;
+    ASSERT_TRUE(DescribeFontFile(bytes, whole));
+    FontFileBytes partial = ReadFontFileTables(path);
+    ASSERT_NE(partial, nullptr);
+    ASSERT_TRUE(DescribeFontFile(partial, tables));
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].family, whole[0].family);
+    EXPECT_EQ(tables[0].fullName, whole[0].fullName);
+    EXPECT_EQ(tables[0].weight, whole[0].weight);
+    EXPECT_EQ(tables[0].charsets, whole[0].charsets);
+    EXPECT_EQ(tables[0].pitchAndFamily, whole[0].pitchAndFamily);
     TrueTypeFaceRef face = OpenTrueTypeFace(bytes, 0);
     ASSERT_NE(face, nullptr) << GetLastError();
     FtFace ref(ft.lib, path);
