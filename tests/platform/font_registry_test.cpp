@@ -257,6 +257,7 @@ TEST(FontRegistry, CraftedFilesAreRefusedCleanly) {
   }
   EXPECT_EQ(EnumerateFonts().size(), before);
   EXPECT_EQ(FindFontFace(u"Velq Crafted Sans"), nullptr);
+  EXPECT_TRUE(ScanFontFolder(dir.path()).empty());  // the scan's own reading refuses them too
 
   // The baseline itself is sound, and a real CFF font is refused as well.
   auto sound = std::make_shared<std::vector<BYTE>>(good.begin(), good.end());
