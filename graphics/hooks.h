@@ -1,7 +1,8 @@
 // The DDI hooks of the graphics DLL: one per row of the dispatch table. Each takes its DDI
 // function's own arguments and result; objects whose records the engine does not define yet
-// (blend and gradient records, colour spaces, band information) travel as opaque pointers. Every hook but the exceptions of the prologue (graphics/prologue.h)
-// validates its PDEV, refuses a cancelled job and calls its slot of the PDEV's function table.
+// (blend and gradient records, colour spaces, band information) travel as opaque pointers. Every
+// hook but the exceptions of the prologue (graphics/prologue.h) validates its PDEV, refuses a
+// cancelled job and calls its slot of the PDEV's function table.
 #pragma once
 
 #include "platform/base/devmode.h"

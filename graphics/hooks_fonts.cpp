@@ -31,8 +31,8 @@ BOOL HookTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL*
 }
 
 IFIMETRICS* HookQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid) {
-  return Forward(PdevOf(dhpdev), CORE_SLOT_QUERYFONT, CancelTest::Apply, static_cast<IFIMETRICS*>(nullptr), dhpdev, iFile,
-                 iFace, pid);
+  return Forward(PdevOf(dhpdev), CORE_SLOT_QUERYFONT, CancelTest::Apply, static_cast<IFIMETRICS*>(nullptr), dhpdev,
+                 iFile, iFace, pid);
 }
 
 // No cancelled-job test: GDI still frees a cancelled job's fonts through the tree.

@@ -1,7 +1,11 @@
 // Loaded TrueType faces: the file read into memory (a mapping of a file that another user may
 // truncate would fault), checked by the reader, then opened by FreeType over the same bytes; a
 // face that FreeType describes otherwise than the reader is refused.
+#include "platform/engine/internal/font_face.h"
+
 #include <fcntl.h>
+#include <freetype/ftfntfmt.h>
+#include <freetype/tttables.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +14,7 @@
 #include <cstring>
 #include <mutex>
 
-#include <freetype/tttables.h>
-#include <freetype/ftfntfmt.h>
-
 #include "platform/engine/internal/engine_state.h"
-#include "platform/engine/internal/font_face.h"
 
 namespace velq::plat {
 
@@ -106,8 +106,9 @@ bool ReadAt(int fd, std::vector<BYTE>& buf, uint64_t offset, uint64_t length) {
 }
 
 uint32_t Be32(const std::vector<BYTE>& b, uint64_t at) {
-  return at + 4 <= b.size() ? (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3]
-                            : 0;
+  return at + 4 <= b.size()
+             ? (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3]
+             : 0;
 }
 
 }  // namespace
@@ -205,7 +206,8 @@ TrueTypeFaceRef OpenTrueTypeFace(const FontFileBytes& file, ULONG faceIndex) {
   return Guarded<TrueTypeFaceRef>(nullptr, [&]() -> TrueTypeFaceRef {
     auto face = std::make_shared<TrueTypeFace>();
     face->file = file;
-    if (tt::Fault f = tt::ReadFace(tt::Bytes{file->data(), file->size()}, faceIndex, face->tables); f != tt::Fault::None)
+    if (tt::Fault f = tt::ReadFace(tt::Bytes{file->data(), file->size()}, faceIndex, face->tables);
+        f != tt::Fault::None)
       return Fail<TrueTypeFaceRef>(nullptr, ErrorOf(f));
     face->ifi = tt::BuildIfiMetrics(face->tables);
     FT_Error err = 0;

@@ -2,12 +2,12 @@
 // font serves every size of a face), quadratic arcs raised to cubic Beziers, and hinted 1-bit
 // bitmaps. Simulations: emboldening by a 24th of the em (the advance grows by as much) and a
 // slant of 0.375 (x grows by 0.375 y), applied before the realisation's transform.
+#include <freetype/ftoutln.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#include <freetype/ftoutln.h>
 
 #include "platform/engine/internal/font_object.h"
 #include "platform/engine/objects.h"
@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kItalicSlant = 0.375;
 constexpr size_t kMaxGlyphBitmap = 16u << 20;  // bytes of one glyph's bitmap
-constexpr double kMaxBitmapEm = 60000;          // pixels; FreeType's sizes are 16-bit
+constexpr double kMaxBitmapEm = 60000;         // pixels; FreeType's sizes are 16-bit
 
 struct Pt {
   double x, y;  // font units, y up
@@ -143,7 +143,7 @@ FIX3232 To3232(double v) {
 bool Measure(const FontObject& font, const std::vector<Step>& steps, double advance, HGLYPH hg, GLYPHDATA& gd) {
   const XFORML& m = font.xform;
   // Device point of notional (x, -y): dx = x m11 - y m21, dy = x m12 - y m22.
-  const double bx = m.eM11, by = m.eM12, bl = std::hypot(bx, by);  // the baseline's direction
+  const double bx = m.eM11, by = m.eM12, bl = std::hypot(bx, by);    // the baseline's direction
   const double ux = -m.eM21, uy = -m.eM22, ul = std::hypot(ux, uy);  // the ascent's direction
   if (bl == 0 || ul == 0) return false;
   Extent ex{m.eM11, -m.eM21}, ey{m.eM12, -m.eM22};
@@ -153,8 +153,10 @@ bool Measure(const FontObject& font, const std::vector<Step>& steps, double adva
   Pt cur{0, 0};
   for (const Step& s : steps) {
     for (Extent* e : all) {
-      if (s.kind == Step::Cubic) e->AddCubic(cur, s.p[0], s.p[1], s.p[2]);
-      else e->Add(s.p[0]);
+      if (s.kind == Step::Cubic)
+        e->AddCubic(cur, s.p[0], s.p[1], s.p[2]);
+      else
+        e->Add(s.p[0]);
     }
     cur = s.kind == Step::Cubic ? s.p[2] : s.p[0];
   }

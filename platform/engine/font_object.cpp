@@ -1,9 +1,10 @@
 // Font objects: the realisations of TrueType faces and of device fonts, and the FONTOBJ services.
+#include "platform/engine/internal/font_object.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "platform/engine/internal/font_object.h"
 #include "platform/engine/objects.h"
 
 namespace velq::plat::engine {
@@ -13,8 +14,12 @@ constexpr double kPi = 3.14159265358979323846;
 
 // a * b for row-vector transforms (a first, then b), offsets dropped.
 XFORML Multiply(const XFORML& a, const XFORML& b) {
-  return XFORML{a.eM11 * b.eM11 + a.eM12 * b.eM21, a.eM11 * b.eM12 + a.eM12 * b.eM22,
-                a.eM21 * b.eM11 + a.eM22 * b.eM21, a.eM21 * b.eM12 + a.eM22 * b.eM22, 0, 0};
+  return XFORML{a.eM11 * b.eM11 + a.eM12 * b.eM21,
+                a.eM11 * b.eM12 + a.eM12 * b.eM22,
+                a.eM21 * b.eM11 + a.eM22 * b.eM21,
+                a.eM21 * b.eM12 + a.eM22 * b.eM22,
+                0,
+                0};
 }
 
 bool Finite(const XFORML& m) {
@@ -55,10 +60,15 @@ FONTOBJ* CreateTrueTypeFontObject(const TrueTypeFaceRef& face, const FontRealisa
     const double s = how.emHeight / face->tables.headTable.unitsPerEm;
     const double a = (how.escapement % 3600) * kPi / 1800.0;
     const double c = std::cos(a), n = std::sin(a);
-    const XFORML scaled{static_cast<FLOATL>(s * c), static_cast<FLOATL>(-s * n), static_cast<FLOATL>(s * n),
-                        static_cast<FLOATL>(s * c), 0, 0};
+    const XFORML scaled{static_cast<FLOATL>(s * c),
+                        static_cast<FLOATL>(-s * n),
+                        static_cast<FLOATL>(s * n),
+                        static_cast<FLOATL>(s * c),
+                        0,
+                        0};
     const XFORML m = Multiply(scaled, how.page);
-    if (!Finite(m) || m.eM11 * m.eM22 - m.eM12 * m.eM21 == 0.0f) return Fail<FONTOBJ*>(nullptr, ERROR_INVALID_PARAMETER);
+    if (!Finite(m) || m.eM11 * m.eM22 - m.eM12 * m.eM21 == 0.0f)
+      return Fail<FONTOBJ*>(nullptr, ERROR_INVALID_PARAMETER);
     auto font = std::make_unique<FontObject>();
     font->face = face;
     font->xform = m;
@@ -71,7 +81,8 @@ FONTOBJ* CreateTrueTypeFontObject(const TrueTypeFaceRef& face, const FontRealisa
   });
 }
 
-FONTOBJ* CreateDeviceFontObject(ULONG iFace, const IFIMETRICS* pifi, FD_GLYPHSET* pfdg, const XFORML& notionalToDevice) {
+FONTOBJ* CreateDeviceFontObject(ULONG iFace, const IFIMETRICS* pifi, FD_GLYPHSET* pfdg,
+                                const XFORML& notionalToDevice) {
   if (!pifi || pifi->cjThis < sizeof(IFIMETRICS) || pifi->cjThis > (1u << 20) || !Finite(notionalToDevice))
     return Fail<FONTOBJ*>(nullptr, ERROR_INVALID_PARAMETER);
   return Guarded<FONTOBJ*>(nullptr, [&]() -> FONTOBJ* {

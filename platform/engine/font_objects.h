@@ -10,7 +10,7 @@
 #include "platform/engine/ddi_objects.h"
 #include "platform/engine/ddi_types.h"
 
-typedef SHORT FWORD;  // a distance in font units
+typedef SHORT FWORD;     // a distance in font units
 typedef LONG PTRDIFF32;  // an offset from the start of the record that holds it
 
 // PANOSE classification (10 bytes, as the OS/2 table stores it).
@@ -44,7 +44,7 @@ typedef struct _IFIMETRICS {
   BYTE jWinCharSet;
   BYTE jWinPitchAndFamily;  // pitch in bits 0-1 (1 fixed, 2 variable), family in the high nibble
   USHORT usWinWeight;
-  ULONG flInfo;  // FM_INFO_*
+  ULONG flInfo;        // FM_INFO_*
   USHORT fsSelection;  // FM_SEL_*
   USHORT fsType;
   FWORD fwdUnitsPerEm;
@@ -325,8 +325,8 @@ typedef struct _FONTOBJ {
   ULONG_PTR iFile;
   SIZE sizLogResPpi;
   ULONG ulStyleSize;
-  PVOID pvConsumer;   // the driver's
-  PVOID pvProducer;   // the engine's
+  PVOID pvConsumer;  // the driver's
+  PVOID pvProducer;  // the engine's
 } FONTOBJ, *PFONTOBJ;
 
 #define RASTER_FONTTYPE 0x0001u

@@ -16,11 +16,11 @@ struct CodePageBit {
   BYTE charset;
 };
 constexpr CodePageBit kCodePages[] = {
-    {0, ANSI_CHARSET},        {1, EASTEUROPE_CHARSET}, {2, RUSSIAN_CHARSET},   {3, GREEK_CHARSET},
-    {4, TURKISH_CHARSET},     {5, HEBREW_CHARSET},     {6, ARABIC_CHARSET},    {7, BALTIC_CHARSET},
-    {8, VIETNAMESE_CHARSET},  {16, THAI_CHARSET},      {17, SHIFTJIS_CHARSET}, {18, GB2312_CHARSET},
-    {19, HANGUL_CHARSET},     {20, CHINESEBIG5_CHARSET}, {21, JOHAB_CHARSET},  {29, MAC_CHARSET},
-    {30, OEM_CHARSET},        {31, SYMBOL_CHARSET},
+    {0, ANSI_CHARSET},       {1, EASTEUROPE_CHARSET},   {2, RUSSIAN_CHARSET},   {3, GREEK_CHARSET},
+    {4, TURKISH_CHARSET},    {5, HEBREW_CHARSET},       {6, ARABIC_CHARSET},    {7, BALTIC_CHARSET},
+    {8, VIETNAMESE_CHARSET}, {16, THAI_CHARSET},        {17, SHIFTJIS_CHARSET}, {18, GB2312_CHARSET},
+    {19, HANGUL_CHARSET},    {20, CHINESEBIG5_CHARSET}, {21, JOHAB_CHARSET},    {29, MAC_CHARSET},
+    {30, OEM_CHARSET},       {31, SYMBOL_CHARSET},
 };
 
 FWORD Fw(int v) { return static_cast<FWORD>(std::clamp(v, -32768, 32767)); }
@@ -32,17 +32,31 @@ BYTE FamilyOf(const Face& face) {
       if (p[1] >= 11 && p[1] <= 13) return FF_SWISS;
       if (p[1] >= 2) return FF_ROMAN;
       break;
-    case 3: return FF_SCRIPT;
+    case 3:
+      return FF_SCRIPT;
     case 4:
-    case 5: return FF_DECORATIVE;
-    default: break;
+    case 5:
+      return FF_DECORATIVE;
+    default:
+      break;
   }
   switch ((face.os2Table.sFamilyClass >> 8) & 0xFF) {
-    case 1: case 2: case 3: case 4: case 5: case 7: return FF_ROMAN;
-    case 8: return FF_SWISS;
-    case 9: case 12: return FF_DECORATIVE;
-    case 10: return FF_SCRIPT;
-    default: return FF_DONTCARE;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+      return FF_ROMAN;
+    case 8:
+      return FF_SWISS;
+    case 9:
+    case 12:
+      return FF_DECORATIVE;
+    case 10:
+      return FF_SCRIPT;
+    default:
+      return FF_DONTCARE;
   }
 }
 
@@ -163,8 +177,9 @@ IfiBlock BuildIfiMetrics(const Face& face) {
   ifi.wcBreakChar = os2.usBreakChar;
   ifi.ptlBaseline = POINTL{1, 0};
   ifi.ptlAspect = POINTL{1, 1};
-  ifi.ptlCaret = (hhea.caretSlopeRise == 0 && hhea.caretSlopeRun == 0) ? POINTL{0, 1}
-                                                                        : POINTL{hhea.caretSlopeRun, hhea.caretSlopeRise};
+  ifi.ptlCaret = (hhea.caretSlopeRise == 0 && hhea.caretSlopeRun == 0)
+                     ? POINTL{0, 1}
+                     : POINTL{hhea.caretSlopeRun, hhea.caretSlopeRise};
   ifi.rclFontBox = RECTL{head.xMin, head.yMax, head.xMax, head.yMin};
   std::memcpy(ifi.achVendId, os2.achVendID, 4);
   ifi.cKerningPairs = 0;

@@ -87,8 +87,10 @@ uint32_t Lookup4(const View& s, uint32_t code) {
   uint32_t lo = 0, hi = segs;
   while (lo < hi) {  // the first segment whose end is at least code
     const uint32_t mid = (lo + hi) / 2;
-    if (U16(ends + 2 * mid) < code) lo = mid + 1;
-    else hi = mid;
+    if (U16(ends + 2 * mid) < code)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   if (lo >= segs) return 0;
   const uint32_t start = U16(starts + 2 * lo), delta = U16(deltas + 2 * lo), ro = U16(ranges + 2 * lo);
@@ -105,9 +107,12 @@ uint32_t Lookup12(const View& s, uint32_t code) {
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
     const uint8_t* g = s.p + 16 + 12 * uint64_t(mid);
-    if (U32(g + 4) < code) lo = mid + 1;
-    else if (U32(g) > code) hi = mid;
-    else return U32(g + 8) + (code - U32(g));
+    if (U32(g + 4) < code)
+      lo = mid + 1;
+    else if (U32(g) > code)
+      hi = mid;
+    else
+      return U32(g + 8) + (code - U32(g));
   }
   return 0;
 }
@@ -132,17 +137,27 @@ Fault ReadCmap(Face& face) {
     const View sub{cmap.p + at, static_cast<uint32_t>(length)};
     bool ok = true;
     switch (format) {
-      case 0: ok = sub.Has(0, 262); break;
-      case 4: ok = CheckFormat4(sub); break;
-      case 6: ok = CheckFormat6(sub); break;
-      case 12: ok = CheckFormat12(sub); break;
-      default: break;
+      case 0:
+        ok = sub.Has(0, 262);
+        break;
+      case 4:
+        ok = CheckFormat4(sub);
+        break;
+      case 6:
+        ok = CheckFormat6(sub);
+        break;
+      case 12:
+        ok = CheckFormat12(sub);
+        break;
+      default:
+        break;
     }
     if (!ok) return Fault::BadCmap;
     const int rank = Rank(platform, encoding, format);
     if (rank >= 0 && (best < 0 || rank < best)) {
       best = rank;
-      face.unicodeCmap = CmapSubtable{face.cmap.offset + at, static_cast<uint32_t>(length), format, platform, encoding, true};
+      face.unicodeCmap =
+          CmapSubtable{face.cmap.offset + at, static_cast<uint32_t>(length), format, platform, encoding, true};
     }
   }
   if (best < 0) return Fault::BadCmap;
@@ -157,14 +172,18 @@ uint16_t Face::GlyphOf(uint32_t code) const {
   const View s{file.data + unicodeCmap.offset, unicodeCmap.length};
   auto find = [&](uint32_t c) -> uint32_t {
     switch (unicodeCmap.format) {
-      case 0: return c < 256 ? s.p[6 + c] : 0;
-      case 4: return Lookup4(s, c);
+      case 0:
+        return c < 256 ? s.p[6 + c] : 0;
+      case 4:
+        return Lookup4(s, c);
       case 6: {
         const uint32_t first = U16(s.p + 6), n = U16(s.p + 8);
         return (c >= first && c - first < n) ? U16(s.p + 10 + 2 * uint64_t(c - first)) : 0;
       }
-      case 12: return Lookup12(s, c);
-      default: return 0;
+      case 12:
+        return Lookup12(s, c);
+      default:
+        return 0;
     }
   };
   uint32_t g = find(code);

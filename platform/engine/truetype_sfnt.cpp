@@ -30,10 +30,11 @@ Fault ReadDirectory(Face& face, uint32_t offset) {
     uint32_t tag;
     Table* table;
   } wanted[] = {
-      {Tag('c', 'm', 'a', 'p'), &face.cmap}, {Tag('g', 'l', 'y', 'f'), &face.glyf}, {Tag('h', 'e', 'a', 'd'), &face.head},
-      {Tag('h', 'h', 'e', 'a'), &face.hhea}, {Tag('h', 'm', 't', 'x'), &face.hmtx}, {Tag('l', 'o', 'c', 'a'), &face.loca},
-      {Tag('m', 'a', 'x', 'p'), &face.maxp}, {Tag('n', 'a', 'm', 'e'), &face.name}, {Tag('O', 'S', '/', '2'), &face.os2},
-      {Tag('p', 'o', 's', 't'), &face.post},
+      {Tag('c', 'm', 'a', 'p'), &face.cmap}, {Tag('g', 'l', 'y', 'f'), &face.glyf},
+      {Tag('h', 'e', 'a', 'd'), &face.head}, {Tag('h', 'h', 'e', 'a'), &face.hhea},
+      {Tag('h', 'm', 't', 'x'), &face.hmtx}, {Tag('l', 'o', 'c', 'a'), &face.loca},
+      {Tag('m', 'a', 'x', 'p'), &face.maxp}, {Tag('n', 'a', 'm', 'e'), &face.name},
+      {Tag('O', 'S', '/', '2'), &face.os2},  {Tag('p', 'o', 's', 't'), &face.post},
   };
   bool cff = false;
   for (uint32_t i = 0; i < numTables; ++i) {
@@ -94,17 +95,28 @@ Fault ReadFace(const Bytes& file, uint32_t faceIndex, Face& face) {
 
 const char* FaultText(Fault f) {
   switch (f) {
-    case Fault::None: return "no fault";
-    case Fault::Truncated: return "the file ends inside a header";
-    case Fault::NotTrueType: return "not a TrueType font with glyf outlines";
-    case Fault::BadCollection: return "a collection header outside the file";
-    case Fault::BadDirectory: return "a table directory outside the file";
-    case Fault::MissingTable: return "a needed table is missing";
-    case Fault::BadTable: return "a table too short or out of range";
-    case Fault::BadName: return "a bad name table";
-    case Fault::BadCmap: return "a bad cmap subtable";
-    case Fault::BadLoca: return "loca out of order or beyond glyf";
-    case Fault::BadMetrics: return "hmtx shorter than its counts";
+    case Fault::None:
+      return "no fault";
+    case Fault::Truncated:
+      return "the file ends inside a header";
+    case Fault::NotTrueType:
+      return "not a TrueType font with glyf outlines";
+    case Fault::BadCollection:
+      return "a collection header outside the file";
+    case Fault::BadDirectory:
+      return "a table directory outside the file";
+    case Fault::MissingTable:
+      return "a needed table is missing";
+    case Fault::BadTable:
+      return "a table too short or out of range";
+    case Fault::BadName:
+      return "a bad name table";
+    case Fault::BadCmap:
+      return "a bad cmap subtable";
+    case Fault::BadLoca:
+      return "loca out of order or beyond glyf";
+    case Fault::BadMetrics:
+      return "hmtx shorter than its counts";
   }
   return "unknown fault";
 }

@@ -1,4 +1,6 @@
 // The font registry: the scan of the fonts root, enumeration, and the lookup of a face by name.
+#include "platform/gdi/internal/font_registry.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 
 #include "platform/base/strings.h"
-#include "platform/gdi/internal/font_registry.h"
 
 namespace velq::plat::gdi {
 namespace {
@@ -39,8 +40,8 @@ void Walk(const std::string& dir, int depth, std::vector<std::string>& files) {
     if (lstat(path.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       Walk(path, depth + 1, files);
-    } else if (IsFontFileName(n) && (S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) == 0 &&
-                                                                S_ISREG(st.st_mode)))) {
+    } else if (IsFontFileName(n) &&
+               (S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)))) {
       files.push_back(path);
     }
   }

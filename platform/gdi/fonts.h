@@ -40,7 +40,7 @@ namespace velq::plat {
 
 struct RegisteredFont {
   FontFaceKeys keys;
-  std::string path;  // the font file
+  std::string path;    // the font file
   bool added = false;  // added at run time
 };
 

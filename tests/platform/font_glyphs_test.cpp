@@ -1,12 +1,11 @@
 // TrueType font objects against FreeType: glyph indexes, advances and ink boxes; outlines filled
 // (by a small non-zero winding scanline fill at pixel centres written here) against FreeType's
 // monochrome rendering; glyph bitmaps bit for bit; the realisation's transform by hand.
-#include <gtest/gtest.h>
-
-#include <ft2build.h>
 #include <freetype/freetype.h>
 #include <freetype/ftbbox.h>
 #include <freetype/ftoutln.h>
+#include <ft2build.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -205,12 +204,11 @@ TEST_P(GlyphsAgainstFreeType, IndexesAdvancesInkOutlinesAndBits) {
   EXPECT_GE(iou, 0.95) << "intersection over union " << iou;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, GlyphsAgainstFreeType,
-                         ::testing::Values(GlyphCase{"dejavu/DejaVuSans.ttf", 10}, GlyphCase{"dejavu/DejaVuSans.ttf", 24},
-                                           GlyphCase{"dejavu/DejaVuSans.ttf", 72},
-                                           GlyphCase{"dejavu/DejaVuSerif-Italic.ttf", 24},
-                                           GlyphCase{"noto/NotoMono-Regular.ttf", 24},
-                                           GlyphCase{"dejavu/DejaVuSans-ExtraLight.ttf", 72}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, GlyphsAgainstFreeType,
+    ::testing::Values(GlyphCase{"dejavu/DejaVuSans.ttf", 10}, GlyphCase{"dejavu/DejaVuSans.ttf", 24},
+                      GlyphCase{"dejavu/DejaVuSans.ttf", 72}, GlyphCase{"dejavu/DejaVuSerif-Italic.ttf", 24},
+                      GlyphCase{"noto/NotoMono-Regular.ttf", 24}, GlyphCase{"dejavu/DejaVuSans-ExtraLight.ttf", 72}));
 
 // The transform from notional space, by hand: DejaVu Sans has 2048 units per em.
 TEST(FontTransform, UprightRotatedAndMirroredRealisations) {
@@ -297,8 +295,8 @@ TEST(FontObject, IdentityHandlesFileAndSimulations) {
   FontObjectBuilder b = FontObjectBuilder::TrueType(face, FontObjectBuilder::Upright(48));
   FontObjectBuilder bold = FontObjectBuilder::TrueType(face, FontObjectBuilder::Upright(24, FO_SIM_BOLD));
   FontObjectBuilder italic = FontObjectBuilder::TrueType(face, FontObjectBuilder::Upright(24, FO_SIM_ITALIC));
-  FontObjectBuilder other = FontObjectBuilder::TrueTypeFile(DebianFontPath("dejavu/DejaVuSerif.ttf"),
-                                                            FontObjectBuilder::Upright(24));
+  FontObjectBuilder other =
+      FontObjectBuilder::TrueTypeFile(DebianFontPath("dejavu/DejaVuSerif.ttf"), FontObjectBuilder::Upright(24));
   std::set<ULONG> uniq{a.get()->iUniq, b.get()->iUniq, bold.get()->iUniq, italic.get()->iUniq, other.get()->iUniq};
   EXPECT_EQ(uniq.size(), 5u);
   EXPECT_EQ(a.get()->iTTUniq, b.get()->iTTUniq);

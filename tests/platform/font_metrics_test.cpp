@@ -1,13 +1,12 @@
 // TrueType faces against FreeType: every face of the Debian font folders passes the reader and
 // maps characters as FreeType does, and the IFIMETRICS of the faces the text Parts name carry the
 // values FreeType's own table access gives.
-#include <gtest/gtest.h>
-
-#include <ft2build.h>
 #include <freetype/freetype.h>
 #include <freetype/ftsnames.h>
 #include <freetype/ttnameid.h>
 #include <freetype/tttables.h>
+#include <ft2build.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -170,9 +169,9 @@ INSTANTIATE_TEST_SUITE_P(DebianFaces, IfiMetricsFromFreeType,
 // Every face of the Debian folders passes, and maps the first planes' characters to the glyphs
 // FreeType finds (short and long loca, unitsPerEm 256 to 2048, 49,382 glyphs, post format 3).
 TEST(TrueTypeReader, MapsCharactersAsFreeTypeDoesForEveryDebianFace) {
-  const char* files[] = {"dejavu/DejaVuSans.ttf",          "dejavu/DejaVuSansMono.ttf",
-                         "dejavu/DejaVuSerif-Italic.ttf",  "dejavu/DejaVuSans-ExtraLight.ttf",
-                         "dejavu/DejaVuMathTeXGyre.ttf",   "droid/DroidSansFallbackFull.ttf",
+  const char* files[] = {"dejavu/DejaVuSans.ttf",         "dejavu/DejaVuSansMono.ttf",
+                         "dejavu/DejaVuSerif-Italic.ttf", "dejavu/DejaVuSans-ExtraLight.ttf",
+                         "dejavu/DejaVuMathTeXGyre.ttf",  "droid/DroidSansFallbackFull.ttf",
                          "noto/NotoMono-Regular.ttf"};
   FreeType ft;
   for (const char* f : files) {

@@ -1,13 +1,11 @@
 // The font registry: the scanned fonts root, fonts added at run time (collections, resource
 // files, counts, hidden faces, other processes), and crafted files that are refused cleanly.
+#include <freetype/freetype.h>
+#include <ft2build.h>
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <ft2build.h>
-#include <freetype/freetype.h>
 
 #include <algorithm>
 
@@ -53,8 +51,8 @@ class FontsRootEnvironment : public ::testing::Environment {
     ASSERT_EQ(mkdir((r + "/dejavu").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((r + "/deep").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((r + "/deep/a").c_str(), 0700), 0);
-    for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
-                          "DejaVuSerif.ttf"})
+    for (const char* f :
+         {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf"})
       ASSERT_TRUE(WriteFileBytes(r + "/dejavu/" + f, Source((std::string("dejavu/") + f).c_str())));
     ASSERT_TRUE(WriteFileBytes(r + "/deep/a/NotoMono.TTF", Source("noto/NotoMono-Regular.ttf")));
     ASSERT_EQ(symlink((r + "/dejavu/DejaVuSerif.ttf").c_str(), (r + "/serif-link.ttf").c_str()), 0);
@@ -112,8 +110,7 @@ TEST(FontRegistry, ScansTheFontsRootOnce) {
 TEST(FontRegistry, CollectionSelectsEachFaceByName) {
   ScratchDir dir("ttc");
   const TrueTypeFont sans = TrueTypeFont::Parse(Source("dejavu/DejaVuSans.ttf")).Subset(u"Hello", u"Velq Pair Sans");
-  const TrueTypeFont serif =
-      TrueTypeFont::Parse(Source("dejavu/DejaVuSerif.ttf")).Subset(u"Hello", u"Velq Pair Serif");
+  const TrueTypeFont serif = TrueTypeFont::Parse(Source("dejavu/DejaVuSerif.ttf")).Subset(u"Hello", u"Velq Pair Serif");
   const std::string ttc = WriteCollection({sans, serif});
   const std::string path = dir / "pair.ttc";
   ASSERT_TRUE(WriteFileBytes(path, ttc));

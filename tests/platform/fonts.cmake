@@ -24,8 +24,8 @@ if(VELQ_SANITIZE)
   set(fuzz_probe_ok FALSE)
   if(VELQ_CLANGXX)
     set(probe "${CMAKE_BINARY_DIR}/fuzz_probe")
-    file(WRITE "${probe}.cpp"
-         "#include <cstddef>\n#include <cstdint>\nextern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
+    file(WRITE "${probe}.cpp" "#include <cstddef>\n#include <cstdint>\n"
+         "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
     execute_process(COMMAND ${VELQ_CLANGXX} -fsanitize=fuzzer,address,undefined "${probe}.cpp" -o "${probe}"
                     RESULT_VARIABLE probe_rc OUTPUT_QUIET ERROR_QUIET)
     if(probe_rc EQUAL 0)

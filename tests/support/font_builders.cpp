@@ -12,7 +12,8 @@ namespace velq::test {
 
 std::string DebianFontPath(const std::string& relative) { return "/usr/share/fonts/truetype/" + relative; }
 
-FontObjectBuilder FontObjectBuilder::TrueTypeFile(const std::string& path, const FontRealisation& how, ULONG faceIndex) {
+FontObjectBuilder FontObjectBuilder::TrueTypeFile(const std::string& path, const FontRealisation& how,
+                                                  ULONG faceIndex) {
   FontFileBytes bytes = ReadFontFile(path);
   TrueTypeFaceRef face = bytes ? OpenTrueTypeFace(bytes, faceIndex) : nullptr;
   if (!face) ADD_FAILURE() << "cannot open " << path << " face " << faceIndex << ": error " << GetLastError();

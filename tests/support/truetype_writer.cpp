@@ -326,7 +326,7 @@ TrueTypeFont TrueTypeFont::Subset(const std::u16string& chars, const std::u16str
   const std::u16string style = SourceName(*name, 2), srcFamily = SourceName(*name, 1);
   std::u16string full = SourceName(*name, 4);
   full = full.compare(0, srcFamily.size(), srcFamily) == 0 ? family + full.substr(srcFamily.size())
-                                                          : family + u" " + style;
+                                                           : family + u" " + style;
   std::u16string ps;
   for (char16_t c : full)
     if (c != u' ') ps.push_back(c);
@@ -358,7 +358,7 @@ TrueTypeFont TrueTypeFont::Subset(const std::u16string& chars, const std::u16str
 }
 
 std::vector<CraftedFont> CraftedFaults(const std::string& good) {
-  auto span = [&](const char (&tag)[5]) { return FindTable(good, SfntTag(tag)); };
+  auto span = [&](const char(&tag)[5]) { return FindTable(good, SfntTag(tag)); };
   std::vector<CraftedFont> cases;
   auto patched = [&](const char* what, auto&& patch) {
     std::string b = good;
@@ -386,7 +386,8 @@ std::vector<CraftedFont> CraftedFaults(const std::string& good) {
   patched("name string past its storage", [&](std::string& b) { PutU16(b, span("name").offset + 6 + 10, 0xFFF0); });
   patched("cmap subtable past its table", [&](std::string& b) { PutU32(b, span("cmap").offset + 8, 0x00FFFFFF); });
   patched("cmap segments past their table", [&](std::string& b) { PutU16(b, span("cmap").offset + 12 + 6, 0xFFFE); });
-  patched("a looping cmap (segments out of order)", [&](std::string& b) { PutU16(b, span("cmap").offset + 12 + 14, 0xFFFF); });
+  patched("a looping cmap (segments out of order)",
+          [&](std::string& b) { PutU16(b, span("cmap").offset + 12 + 14, 0xFFFF); });
   patched("CFF outlines (OTTO)", [&](std::string& b) { PutU32(b, 0, SfntTag("OTTO")); });
   patched("bad head magic", [&](std::string& b) { PutU32(b, span("head").offset + 12, 0); });
   std::string ttc = WriteCollection({TrueTypeFont::Parse(good), TrueTypeFont::Parse(good)});

@@ -2,8 +2,8 @@
 // FreeType face over the same bytes. FreeType calls go through WithFreeType, one at a time.
 #pragma once
 
-#include <ft2build.h>
 #include <freetype/freetype.h>
+#include <ft2build.h>
 
 #include <functional>
 

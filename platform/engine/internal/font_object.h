@@ -19,14 +19,14 @@ using FontHeader = ObjectHeader<FONTOBJ, FontObject>;
 
 struct FontObject {
   FontHeader hdr{};
-  TrueTypeFaceRef face;            // engine fonts
-  std::vector<ULONG> deviceIfi;    // device fonts: a copy of the driver's IFIMETRICS
+  TrueTypeFaceRef face;             // engine fonts
+  std::vector<ULONG> deviceIfi;     // device fonts: a copy of the driver's IFIMETRICS
   FD_GLYPHSET* glyphSet = nullptr;  // device fonts: the driver's glyph set
-  XFORML xform{};                  // notional to device
+  XFORML xform{};                   // notional to device
   XFORMOBJ* pxo = nullptr;
   FLONG flSim = 0;
 
-  GLYPHDATA data{};                // the last FONTOBJ_cGetGlyphs
+  GLYPHDATA data{};  // the last FONTOBJ_cGetGlyphs
   PATHOBJ* lastPath = nullptr;
   std::vector<ULONG> lastBits;
   std::map<HGLYPH, std::vector<ULONG>> cachedBits;  // GLYPHBITS blocks for string objects

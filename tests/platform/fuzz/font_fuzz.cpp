@@ -19,7 +19,7 @@ void Require(bool ok) {
 void CheckString(const IFIMETRICS* ifi, PTRDIFF32 at) {
   Require(at >= static_cast<PTRDIFF32>(sizeof(IFIMETRICS)) && static_cast<ULONG>(at) < ifi->cjThis);
   const auto* base = reinterpret_cast<const uint8_t*>(ifi);
-  for (ULONG i = static_cast<ULONG>(at); ; i += 2) {
+  for (ULONG i = static_cast<ULONG>(at);; i += 2) {
     Require(i + 2 <= ifi->cjThis);
     if (base[i] == 0 && base[i + 1] == 0) break;
   }
