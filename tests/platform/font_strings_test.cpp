@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "platform/base/errors.h"
 #include "platform/engine/engine.h"
@@ -78,6 +79,39 @@ TEST(StringObject, RefusesGlyphsTheFaceHasNotAndMismatchedCounts) {
   desc.glyphs = {1};
   EXPECT_EQ(CreateStringObject(font.get(), desc), nullptr);
   EXPECT_EQ(CreateStringObject(nullptr, StringDesc{}), nullptr);
+}
+
+// Realisations of one face at different sizes on two threads share its FreeType face: every
+// bitmap is the one the size gives when made alone.
+TEST(FontObject, RealisationsOfOneFaceServeTwoThreads) {
+  TrueTypeFaceRef face = OpenTrueTypeFace(ReadFontFile(DebianFontPath("dejavu/DejaVuSerif.ttf")), 0);
+  ASSERT_NE(face, nullptr);
+  const double sizes[2] = {13, 41};
+  std::vector<std::vector<BYTE>> alone[2];
+  auto bitsOf = [](FONTOBJ* pfo, HGLYPH hg) {
+    PVOID pv = nullptr;
+    if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &pv) != 1) return std::vector<BYTE>();
+    const GLYPHBITS* gb = static_cast<GLYPHDATA*>(pv)->gdf.pgb;
+    const auto* p = reinterpret_cast<const BYTE*>(gb);
+    return std::vector<BYTE>(p, p + offsetof(GLYPHBITS, aj) + size_t((gb->sizlBitmap.cx + 7) / 8) * gb->sizlBitmap.cy);
+  };
+  for (int t = 0; t < 2; ++t) {
+    FontObjectBuilder font = FontObjectBuilder::TrueType(face, FontObjectBuilder::Upright(sizes[t]));
+    for (HGLYPH hg = 1; hg < 120; ++hg) alone[t].push_back(bitsOf(font.get(), hg));
+  }
+  std::vector<std::vector<BYTE>> together[2];
+  auto run = [&](int t) {
+    FontObjectBuilder font = FontObjectBuilder::TrueType(face, FontObjectBuilder::Upright(sizes[t]));
+    for (int round = 0; round < 3; ++round) {
+      together[t].clear();
+      for (HGLYPH hg = 1; hg < 120; ++hg) together[t].push_back(bitsOf(font.get(), hg));
+    }
+  };
+  std::thread a(run, 0), b(run, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(together[0], alone[0]);
+  EXPECT_EQ(together[1], alone[1]);
 }
 
 TEST(DeviceFontObject, CarriesTheDriversFaceMetricsAndGlyphSet) {
