@@ -1,8 +1,8 @@
 // The DDI hooks of the graphics DLL: one per row of the dispatch table. Each takes its DDI
 // function's own arguments and result; objects whose records the engine does not define yet
-// (font, string and glyph objects, blend and gradient records, colour spaces, band information)
-// travel as opaque pointers. Every hook but the exceptions of the prologue (graphics/prologue.h)
-// validates its PDEV, refuses a cancelled job and calls its slot of the PDEV's function table.
+// (blend and gradient records, colour spaces, band information) travel as opaque pointers. Every
+// hook but the exceptions of the prologue (graphics/prologue.h) validates its PDEV, refuses a
+// cancelled job and calls its slot of the PDEV's function table.
 #pragma once
 
 #include "platform/base/devmode.h"
@@ -10,6 +10,7 @@
 #include "platform/engine/ddi_enable.h"
 #include "platform/engine/ddi_objects.h"
 #include "platform/engine/ddi_types.h"
+#include "platform/engine/font_objects.h"
 
 namespace velq::graphics {
 
@@ -24,14 +25,14 @@ void HookDisableSurface(DHPDEV dhpdev);
 BOOL HookQuerySpoolType(DHPDEV dhpdev, LPWSTR pwchType);
 
 // Fonts.
-BOOL HookTextOut(SURFOBJ* pso, void* pstro, void* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+BOOL HookTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                  BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
-void* HookQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
+IFIMETRICS* HookQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
 void* HookQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid);
-LONG HookQueryFontData(DHPDEV dhpdev, void* pfo, ULONG iMode, HGLYPH hg, void* pgd, PVOID pv, ULONG cjSize);
-ULONG HookGetGlyphMode(DHPDEV dhpdev, void* pfo);
-BOOL HookQueryAdvanceWidths(DHPDEV dhpdev, void* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs);
-ULONG HookFontManagement(SURFOBJ* pso, void* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+LONG HookQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cjSize);
+ULONG HookGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo);
+BOOL HookQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs);
+ULONG HookFontManagement(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
 
 // Documents, pages and escapes.
 BOOL HookStartPage(SURFOBJ* pso);

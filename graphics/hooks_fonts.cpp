@@ -24,15 +24,15 @@ BOOL DrvFontManagementQuerySupport(const DWORD* queried) {
 
 }  // namespace
 
-BOOL HookTextOut(SURFOBJ* pso, void* pstro, void* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+BOOL HookTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                  BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   return Forward(PdevOf(pso), CORE_SLOT_TEXTOUT, CancelTest::Apply, BOOL{FALSE}, pso, pstro, pfo, pco, prclExtra,
                  prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
 }
 
-void* HookQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid) {
-  return Forward(PdevOf(dhpdev), CORE_SLOT_QUERYFONT, CancelTest::Apply, static_cast<void*>(nullptr), dhpdev, iFile,
-                 iFace, pid);
+IFIMETRICS* HookQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid) {
+  return Forward(PdevOf(dhpdev), CORE_SLOT_QUERYFONT, CancelTest::Apply, static_cast<IFIMETRICS*>(nullptr), dhpdev,
+                 iFile, iFace, pid);
 }
 
 // No cancelled-job test: GDI still frees a cancelled job's fonts through the tree.
@@ -41,21 +41,21 @@ void* HookQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode
                  iFace, iMode, pid);
 }
 
-LONG HookQueryFontData(DHPDEV dhpdev, void* pfo, ULONG iMode, HGLYPH hg, void* pgd, PVOID pv, ULONG cjSize) {
+LONG HookQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cjSize) {
   return Forward(PdevOf(dhpdev), CORE_SLOT_QUERYFONTDATA, CancelTest::Apply, LONG{0}, dhpdev, pfo, iMode, hg, pgd, pv,
                  cjSize);
 }
 
-ULONG HookGetGlyphMode(DHPDEV dhpdev, void* pfo) {
+ULONG HookGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) {
   return Forward(PdevOf(dhpdev), CORE_SLOT_GETGLYPHMODE, CancelTest::Apply, ULONG{0}, dhpdev, pfo);
 }
 
-BOOL HookQueryAdvanceWidths(DHPDEV dhpdev, void* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs) {
+BOOL HookQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs) {
   return Forward(PdevOf(dhpdev), CORE_SLOT_QUERYADVANCEWIDTHS, CancelTest::Apply, BOOL{FALSE}, dhpdev, pfo, iMode, phg,
                  pvWidths, cGlyphs);
 }
 
-ULONG HookFontManagement(SURFOBJ* pso, void* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+ULONG HookFontManagement(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   if (iMode == QUERYESCSUPPORT) {
     // The queried number: a DWORD, or a WORD from a 2-byte input; nothing to read is no support.
     if (pvIn == nullptr || cjIn < sizeof(WORD)) return FALSE;

@@ -1,22 +1,22 @@
 // The objects the engine hands a driver in drawing calls: surfaces, paths, clips, brushes, colour
 // translations, transforms and glyph sets. Drivers read their public fields and query the rest
 // through the object services of engine.h. Font objects (FONTOBJ, STROBJ, IFIMETRICS, glyph data)
-// live in a header of their own.
+// live in font_objects.h.
 #pragma once
 
 #include "platform/engine/ddi_types.h"
 
 // A drawing surface: a device surface (the driver draws it) or a bitmap with bits in memory.
 typedef struct _SURFOBJ {
-  DHSURF dhsurf;     // the driver's handle for a device surface
+  DHSURF dhsurf;  // the driver's handle for a device surface
   HSURF hsurf;
-  DHPDEV dhpdev;     // the device's PDEV once the surface is associated
+  DHPDEV dhpdev;  // the device's PDEV once the surface is associated
   HDEV hdev;
   SIZEL sizlBitmap;
   ULONG cjBits;
-  PVOID pvBits;      // the bits' lowest address (bitmaps only)
-  PVOID pvScan0;     // the first row (the top row on screen)
-  LONG lDelta;       // bytes from one row to the next, negative for bottom-up bitmaps
+  PVOID pvBits;   // the bits' lowest address (bitmaps only)
+  PVOID pvScan0;  // the first row (the top row on screen)
+  LONG lDelta;    // bytes from one row to the next, negative for bottom-up bitmaps
   ULONG iUniq;
   ULONG iBitmapFormat;  // BMF_*
   USHORT iType;         // STYPE_*
@@ -52,11 +52,11 @@ typedef struct _PATHDATA {
 // The clip region of a drawing call.
 typedef struct _CLIPOBJ {
   ULONG iUniq;
-  RECTL rclBounds;     // the bounds of the part of the region that the call may touch
-  BYTE iDComplexity;   // DC_*
-  BYTE iFComplexity;   // FC_*
-  BYTE iMode;          // TC_*
-  BYTE fjOptions;      // OC_*
+  RECTL rclBounds;    // the bounds of the part of the region that the call may touch
+  BYTE iDComplexity;  // DC_*
+  BYTE iFComplexity;  // FC_*
+  BYTE iMode;         // TC_*
+  BYTE fjOptions;     // OC_*
 } CLIPOBJ, *PCLIPOBJ;
 
 #define DC_TRIVIAL 0u
@@ -137,9 +137,9 @@ typedef struct _XFORMOBJ {
 #define GX_GENERAL 3u
 
 // XFORMOBJ_bApplyXform modes.
-#define XF_LTOL 0u       // POINTL to POINTL
-#define XF_INV_LTOL 1u   // POINTL to POINTL through the inverse
-#define XF_LTOFX 2u      // POINTL to POINTFIX
+#define XF_LTOL 0u      // POINTL to POINTL
+#define XF_INV_LTOL 1u  // POINTL to POINTL through the inverse
+#define XF_LTOFX 2u     // POINTL to POINTFIX
 
 // A glyph set: Unicode runs, each mapping wcLow .. wcLow + cGlyphs - 1 to glyph handles.
 typedef struct _WCRUN {
@@ -149,8 +149,8 @@ typedef struct _WCRUN {
 } WCRUN, *PWCRUN;
 
 typedef struct _FD_GLYPHSET {
-  ULONG cjThis;            // bytes of the whole set, runs and handle arrays included
-  FLONG flAccel;           // GS_*
+  ULONG cjThis;   // bytes of the whole set, runs and handle arrays included
+  FLONG flAccel;  // GS_*
   ULONG cGlyphsSupported;
   ULONG cRuns;
   WCRUN awcrun[1];

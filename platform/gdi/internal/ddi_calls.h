@@ -2,9 +2,8 @@
 #pragma once
 
 #include "platform/engine/engine.h"
+#include "platform/engine/font_objects.h"
 #include "platform/engine/objects.h"
-
-typedef struct _FONTOBJ FONTOBJ;
 
 typedef BOOL (*PFN_DrvEnableDriver)(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
 typedef DHPDEV (*PFN_DrvEnablePDEV)(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,

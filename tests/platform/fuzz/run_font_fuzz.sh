@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs the font fuzz target for the given seconds, seeded with the installed TrueType fonts.
+#   run_font_fuzz.sh <fuzzer> <work folder> <seconds> <seed font>...
+set -euo pipefail
+fuzzer=$1 work=$2 seconds=$3
+shift 3
+rm -rf "$work"
+mkdir -p "$work/corpus" "$work/seeds" "$work/artifacts"
+for f in "$@"; do
+  [[ -r "$f" ]] && cp "$f" "$work/seeds/"
+done
+exec "$fuzzer" -max_total_time="$seconds" -max_len=600000 -timeout=20 -rss_limit_mb=4096 \
+  -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/corpus" "$work/seeds"
