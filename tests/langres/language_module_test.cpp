@@ -1,7 +1,8 @@
-// Velq2t1.DLL as a module: a library without imports whose only export is its entry, whose
+// A language library as a module, built into one test program per family with the library's
+// path in VELQ_LANGRES_LIBRARY: a library without imports whose only export is its entry, whose
 // resources (the PostScript resources 6 and 20, the paper and paper-source names) are found
 // through a code load, a data load and the engine's module load alike, all in US English, and
-// whose truncated copies have no resources at all.
+// whose truncated copies have no resources at all. Both families carry the same template ids.
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -18,7 +19,10 @@
 
 namespace {
 
-const std::string kLibrary = std::string(VELQ_DRIVER_DIR_A) + "/Velq2t1.DLL";
+#ifndef VELQ_LANGRES_LIBRARY
+#error "VELQ_LANGRES_LIBRARY names the library under test"
+#endif
+const std::string kLibrary = VELQ_LANGRES_LIBRARY;
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 LPCWSTR W(const std::u16string& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
@@ -95,14 +99,14 @@ DynamicSymbols ReadDynamicSymbols(const std::string& bytes) {
   return out;
 }
 
-TEST(Velq2t1Module, ExportsOnlyItsEntryAndNeedsNoSymbol) {
+TEST(LanguageModule, ExportsOnlyItsEntryAndNeedsNoSymbol) {
   DynamicSymbols symbols = ReadDynamicSymbols(velq::test::ReadFileBytes(kLibrary));
   ASSERT_TRUE(symbols.ok) << "no dynamic symbol table";
   EXPECT_EQ(symbols.defined, std::vector<std::string>{"DllInitialize"});
   EXPECT_EQ(symbols.undefined, std::vector<std::string>{});
 }
 
-TEST(Velq2t1Module, HasNoImports) {
+TEST(LanguageModule, HasNoImports) {
   std::string bytes = velq::test::ReadFileBytes(kLibrary);
   ASSERT_FALSE(bytes.empty()) << kLibrary;
   bool ok = false;
@@ -153,7 +157,7 @@ void ExpectResources(HMODULE module, const char* how) {
   for (UINT id = 7154; id <= 7162; ++id) EXPECT_FALSE(String(module, id).empty()) << how << " " << id;
 }
 
-TEST(Velq2t1Module, CodeLoadRunsOnlyTheEntryAndFindsTheResources) {
+TEST(LanguageModule, CodeLoadRunsOnlyTheEntryAndFindsTheResources) {
   std::u16string path = Wide(kLibrary);
   HMODULE module = LoadLibraryW(W(path));
   ASSERT_NE(module, nullptr) << GetLastError();
@@ -169,7 +173,7 @@ TEST(Velq2t1Module, CodeLoadRunsOnlyTheEntryAndFindsTheResources) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
-TEST(Velq2t1Module, DataLoadAndEngineLoadFindTheSameResources) {
+TEST(LanguageModule, DataLoadAndEngineLoadFindTheSameResources) {
   std::u16string path = Wide(kLibrary);
   HMODULE data = LoadLibraryExW(W(path), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(data, nullptr) << GetLastError();
@@ -193,7 +197,7 @@ TEST(Velq2t1Module, DataLoadAndEngineLoadFindTheSameResources) {
 
 // Every resource carries language 1033: found for US English, and neither for British English
 // nor for German, which would find a language-neutral resource or one of the primary language.
-TEST(Velq2t1Module, EveryResourceIsUsEnglish) {
+TEST(LanguageModule, EveryResourceIsUsEnglish) {
   std::u16string path = Wide(kLibrary);
   HMODULE data = LoadLibraryExW(W(path), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(data, nullptr) << GetLastError();
@@ -228,14 +232,14 @@ TEST(Velq2t1Module, EveryResourceIsUsEnglish) {
 // A truncated copy of the library (its section headers cut off, or more) has no resources: every
 // lookup fails with the last error set, through a data load, the engine's load and the version
 // functions alike, and nothing is read past the file's end.
-TEST(Velq2t1Module, TruncatedCopyFailsEveryLookupCleanly) {
+TEST(LanguageModule, TruncatedCopyFailsEveryLookupCleanly) {
   std::string bytes = velq::test::ReadFileBytes(kLibrary);
   ASSERT_GT(bytes.size(), 4096u);
   velq::test::ScratchDir dir("langres_truncated");
   for (size_t cut : {size_t{0}, size_t{16}, size_t{64}, size_t{4096}, bytes.size() / 4, bytes.size() / 2,
                      bytes.size() - 512, bytes.size() - 1}) {
     SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
-    std::string file = dir / ("Velq2t1_" + std::to_string(cut) + ".DLL");
+    std::string file = dir / ("copy_" + std::to_string(cut) + ".DLL");
     ASSERT_TRUE(velq::test::WriteFileBytes(file, bytes.substr(0, cut)));
     std::u16string path = Wide(file);
 
