@@ -1,6 +1,7 @@
-// The language library's PostScript resources under Ghostscript: the error handler (6), set up
-// as the document setup calls it, prints its error page when a PostScript error is raised; the
-// header test page (20) draws its frame and line on the current page and leaves the job's state.
+// A language library's PostScript resources under Ghostscript, one test program per family (the
+// library's path in VELQ_LANGRES_LIBRARY): the error handler (6), set up as the document setup
+// calls it, prints its error page when a PostScript error is raised; the header test page (20)
+// draws its frame and line on the current page and leaves the job's state.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,10 @@
 
 #include "tests/pscore/fixtures/procset_fixture.h"
 
+#ifndef VELQ_LANGRES_LIBRARY
+#error "VELQ_LANGRES_LIBRARY names the library under test"
+#endif
+
 namespace velq::pscore::test {
 namespace {
 
@@ -18,7 +23,7 @@ using velq::test::RenderPostScript;
 
 HMODULE Library() {
   static HMODULE module = [] {
-    std::u16string path = Wide(std::string(VELQ_DRIVER_DIR_A) + "/Velq2t1.DLL");
+    std::u16string path = Wide(VELQ_LANGRES_LIBRARY);
     return LoadLibraryExW(reinterpret_cast<LPCWSTR>(path.c_str()), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   }();
   return module;

@@ -1,12 +1,14 @@
-// Velq2t1.DLL as a module: a library without imports whose only export is its entry, whose
+// A language library as a module, built into one test program per family with the library's
+// path in VELQ_LANGRES_LIBRARY: a library without imports whose only export is its entry, whose
 // resources (the PostScript resources 6 and 20, the paper and paper-source names) are found
 // through a code load, a data load and the engine's module load alike, all in US English, and
-// whose truncated copies have no resources at all.
+// whose truncated or damaged copies have no resources at all. Both families carry the same template ids.
 #include <elf.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/errors.h"
@@ -18,7 +20,10 @@
 
 namespace {
 
-const std::string kLibrary = std::string(VELQ_DRIVER_DIR_A) + "/Velq2t1.DLL";
+#ifndef VELQ_LANGRES_LIBRARY
+#error "VELQ_LANGRES_LIBRARY names the library under test"
+#endif
+const std::string kLibrary = VELQ_LANGRES_LIBRARY;
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 LPCWSTR W(const std::u16string& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
@@ -95,14 +100,14 @@ DynamicSymbols ReadDynamicSymbols(const std::string& bytes) {
   return out;
 }
 
-TEST(Velq2t1Module, ExportsOnlyItsEntryAndNeedsNoSymbol) {
+TEST(LanguageModule, ExportsOnlyItsEntryAndNeedsNoSymbol) {
   DynamicSymbols symbols = ReadDynamicSymbols(velq::test::ReadFileBytes(kLibrary));
   ASSERT_TRUE(symbols.ok) << "no dynamic symbol table";
   EXPECT_EQ(symbols.defined, std::vector<std::string>{"DllInitialize"});
   EXPECT_EQ(symbols.undefined, std::vector<std::string>{});
 }
 
-TEST(Velq2t1Module, HasNoImports) {
+TEST(LanguageModule, HasNoImports) {
   std::string bytes = velq::test::ReadFileBytes(kLibrary);
   ASSERT_FALSE(bytes.empty()) << kLibrary;
   bool ok = false;
@@ -153,7 +158,7 @@ void ExpectResources(HMODULE module, const char* how) {
   for (UINT id = 7154; id <= 7162; ++id) EXPECT_FALSE(String(module, id).empty()) << how << " " << id;
 }
 
-TEST(Velq2t1Module, CodeLoadRunsOnlyTheEntryAndFindsTheResources) {
+TEST(LanguageModule, CodeLoadRunsOnlyTheEntryAndFindsTheResources) {
   std::u16string path = Wide(kLibrary);
   HMODULE module = LoadLibraryW(W(path));
   ASSERT_NE(module, nullptr) << GetLastError();
@@ -169,7 +174,7 @@ TEST(Velq2t1Module, CodeLoadRunsOnlyTheEntryAndFindsTheResources) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
-TEST(Velq2t1Module, DataLoadAndEngineLoadFindTheSameResources) {
+TEST(LanguageModule, DataLoadAndEngineLoadFindTheSameResources) {
   std::u16string path = Wide(kLibrary);
   HMODULE data = LoadLibraryExW(W(path), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(data, nullptr) << GetLastError();
@@ -193,7 +198,7 @@ TEST(Velq2t1Module, DataLoadAndEngineLoadFindTheSameResources) {
 
 // Every resource carries language 1033: found for US English, and neither for British English
 // nor for German, which would find a language-neutral resource or one of the primary language.
-TEST(Velq2t1Module, EveryResourceIsUsEnglish) {
+TEST(LanguageModule, EveryResourceIsUsEnglish) {
   std::u16string path = Wide(kLibrary);
   HMODULE data = LoadLibraryExW(W(path), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(data, nullptr) << GetLastError();
@@ -225,56 +230,128 @@ TEST(Velq2t1Module, EveryResourceIsUsEnglish) {
   EXPECT_TRUE(FreeLibrary(data));
 }
 
-// A truncated copy of the library (its section headers cut off, or more) has no resources: every
-// lookup fails with the last error set, through a data load, the engine's load and the version
-// functions alike, and nothing is read past the file's end.
-TEST(Velq2t1Module, TruncatedCopyFailsEveryLookupCleanly) {
+// A copy of the library with no usable resources: every lookup fails with the last error set,
+// through a data load, the engine's load and the version functions alike, and nothing is read
+// past the file's end or outside the resource section.
+void ExpectNoResources(const std::string& file) {
+  std::u16string path = Wide(file);
+
+  SetLastError(0);
+  DWORD handle = 0;
+  EXPECT_EQ(GetFileVersionInfoSizeW(W(path), &handle), 0u);
+  EXPECT_NE(GetLastError(), 0u);
+  std::vector<uint8_t> block(4096, 0xAA);
+  SetLastError(0);
+  EXPECT_FALSE(GetFileVersionInfoW(W(path), 0, static_cast<DWORD>(block.size()), block.data()));
+  EXPECT_NE(GetLastError(), 0u);
+
+  SetLastError(0);
+  HMODULE data = LoadLibraryExW(W(path), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!data) {
+    EXPECT_NE(GetLastError(), 0u) << "a failed load sets the last error";
+  } else {
+    SetLastError(0);
+    EXPECT_EQ(FindResourceW(data, MAKEINTRESOURCEW(1000), RT_DIALOG), nullptr);
+    EXPECT_NE(GetLastError(), 0u);
+    SetLastError(0);
+    EXPECT_EQ(FindResourceW(data, MAKEINTRESOURCEW(1), RT_VERSION), nullptr);
+    EXPECT_NE(GetLastError(), 0u);
+    WCHAR buffer[32] = {u'x'};
+    EXPECT_EQ(LoadStringW(data, 7002, buffer, 32), 0);
+    EXPECT_EQ(buffer[0], 0);
+    ULONG size = 77;
+    EXPECT_EQ(EngFindResource(data, 6, 259, &size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_TRUE(FreeLibrary(data));
+  }
+  HANDLE engine = EngLoadModule(const_cast<LPWSTR>(W(path)));
+  if (engine) {
+    ULONG size = 77;
+    EXPECT_EQ(EngFindResource(engine, 20, 259, &size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EngFreeModule(engine);
+  }
+}
+
+// A truncated copy of the library (its section headers cut off, or more) has no resources.
+TEST(LanguageModule, TruncatedCopyFailsEveryLookupCleanly) {
   std::string bytes = velq::test::ReadFileBytes(kLibrary);
   ASSERT_GT(bytes.size(), 4096u);
   velq::test::ScratchDir dir("langres_truncated");
   for (size_t cut : {size_t{0}, size_t{16}, size_t{64}, size_t{4096}, bytes.size() / 4, bytes.size() / 2,
                      bytes.size() - 512, bytes.size() - 1}) {
     SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
-    std::string file = dir / ("Velq2t1_" + std::to_string(cut) + ".DLL");
+    std::string file = dir / ("copy_" + std::to_string(cut) + ".DLL");
     ASSERT_TRUE(velq::test::WriteFileBytes(file, bytes.substr(0, cut)));
-    std::u16string path = Wide(file);
-
-    SetLastError(0);
-    DWORD handle = 0;
-    EXPECT_EQ(GetFileVersionInfoSizeW(W(path), &handle), 0u);
-    EXPECT_NE(GetLastError(), 0u);
-    std::vector<uint8_t> block(4096, 0xAA);
-    SetLastError(0);
-    EXPECT_FALSE(GetFileVersionInfoW(W(path), 0, static_cast<DWORD>(block.size()), block.data()));
-    EXPECT_NE(GetLastError(), 0u);
-
-    SetLastError(0);
-    HMODULE data = LoadLibraryExW(W(path), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!data) {
-      EXPECT_NE(GetLastError(), 0u) << "a failed load sets the last error";
-    } else {
-      SetLastError(0);
-      EXPECT_EQ(FindResourceW(data, MAKEINTRESOURCEW(1000), RT_DIALOG), nullptr);
-      EXPECT_NE(GetLastError(), 0u);
-      SetLastError(0);
-      EXPECT_EQ(FindResourceW(data, MAKEINTRESOURCEW(1), RT_VERSION), nullptr);
-      EXPECT_NE(GetLastError(), 0u);
-      WCHAR buffer[32] = {u'x'};
-      EXPECT_EQ(LoadStringW(data, 7002, buffer, 32), 0);
-      EXPECT_EQ(buffer[0], 0);
-      ULONG size = 77;
-      EXPECT_EQ(EngFindResource(data, 6, 259, &size), nullptr);
-      EXPECT_EQ(size, 0u);
-      EXPECT_TRUE(FreeLibrary(data));
-    }
-    HANDLE engine = EngLoadModule(const_cast<LPWSTR>(W(path)));
-    if (engine) {
-      ULONG size = 77;
-      EXPECT_EQ(EngFindResource(engine, 20, 259, &size), nullptr);
-      EXPECT_EQ(size, 0u);
-      EngFreeModule(engine);
-    }
+    ExpectNoResources(file);
   }
+}
+
+// The file offset and size of the resource section, from the section headers; {0, 0} if absent.
+std::pair<uint64_t, uint64_t> ResourceSection(const std::string& bytes) {
+  if (bytes.size() < sizeof(Elf64_Ehdr) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0) return {0, 0};
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, bytes.data(), sizeof eh);
+  if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shstrndx >= eh.e_shnum ||
+      eh.e_shoff + static_cast<uint64_t>(eh.e_shnum) * sizeof(Elf64_Shdr) > bytes.size())
+    return {0, 0};
+  std::vector<Elf64_Shdr> sh(eh.e_shnum);
+  std::memcpy(sh.data(), bytes.data() + eh.e_shoff, sh.size() * sizeof(Elf64_Shdr));
+  const Elf64_Shdr& names = sh[eh.e_shstrndx];
+  for (const auto& s : sh) {
+    if (names.sh_offset + s.sh_name + 6 > bytes.size()) continue;
+    if (std::strcmp(bytes.c_str() + names.sh_offset + s.sh_name, ".rsrc") != 0) continue;
+    if (s.sh_offset + s.sh_size > bytes.size()) return {0, 0};
+    return {s.sh_offset, s.sh_size};
+  }
+  return {0, 0};
+}
+
+void Put32(std::string& bytes, uint64_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+uint32_t Get32(const std::string& bytes, uint64_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+  return v;
+}
+
+// A copy whose resource directory is damaged (header fields, an entry's place or size, the order
+// of the entries), or a file that is no library at all, has no resources either.
+TEST(LanguageModule, DamagedCopyFailsEveryLookupCleanly) {
+  std::string bytes = velq::test::ReadFileBytes(kLibrary);
+  auto [rsrc, rsrcSize] = ResourceSection(bytes);
+  ASSERT_GT(rsrcSize, 32u + 2 * 20u) << "no resource section";
+  // The directory's header: magic, version, header size, blob size, entry count and offset.
+  const uint64_t entries = rsrc + Get32(bytes, rsrc + 16);
+  ASSERT_LT(entries + 40, rsrc + rsrcSize);
+  struct Damage {
+    const char* what;
+    uint64_t at;
+    uint32_t value;
+  } damages[] = {
+      {"magic", rsrc, 0x12345678u},
+      {"blob size past the section", rsrc + 8, static_cast<uint32_t>(rsrcSize + 4096)},
+      {"entry count past the names", rsrc + 12, 0x00FFFFFFu},
+      {"entries inside the header", rsrc + 16, 4},
+      {"first entry's size past the blob", entries + 16, 0xFFFFFF00u},
+      {"first entry's offset unaligned", entries + 12, Get32(bytes, entries + 12) + 1},
+      {"first entry's name a dangling string", entries + 4, 0x80000000u | 0x7FFFFFF0u},
+      {"entries out of order", entries, 0xFFFFu},
+  };
+  velq::test::ScratchDir dir("langres_damaged");
+  int n = 0;
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::string copy = bytes;
+    Put32(copy, d.at, d.value);
+    std::string file = dir / ("damaged_" + std::to_string(n++) + ".DLL");
+    ASSERT_TRUE(velq::test::WriteFileBytes(file, copy));
+    ExpectNoResources(file);
+  }
+  std::string text = dir / "not_a_library.DLL";
+  ASSERT_TRUE(velq::test::WriteFileBytes(text, std::string(8192, 'x')));
+  ExpectNoResources(text);
 }
 
 }  // namespace
