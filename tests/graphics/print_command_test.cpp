@@ -136,7 +136,9 @@ TEST_F(PrintCommandTest, SettingsOutsideTheirRangesStillPrint) {
     EXPECT_TRUE(render.run.ok()) << c.args[1] << ": " << render.run.Transcript();
     EXPECT_EQ(render.run.Transcript().find("Error"), std::string::npos) << c.args[1] << ": " << render.run.Transcript();
     EXPECT_EQ(static_cast<int>(render.pages.size()), c.pages) << c.args[1];
-    if (c.pages == 0) EXPECT_NE(job.find("@PJL EOJ"), std::string::npos) << "the PJL job ends";
+    if (c.pages == 0) {
+      EXPECT_NE(job.find("@PJL EOJ"), std::string::npos) << "the PJL job ends";
+    }
   }
   const Result noted = Run({"--set", "iMultiImage=99", "--output", "noted.ps"});
   EXPECT_NE(noted.out.find("note: iMultiImage (1023) takes 0 to 6, not 99"), std::string::npos) << noted.out;

@@ -112,8 +112,9 @@ class RoadCorruptor : public ::testing::Test {
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(name.data(), &h, &all));
     DeletePrinterDataW(h, const_cast<LPWSTR>(u"PrinterDataSize"));
-    if (part != nullptr)
+    if (part != nullptr) {
       EXPECT_TRUE(SavePrinterDataToRegistry(h, const_cast<BYTE*>(part->data()), static_cast<DWORD>(part->size())));
+    }
     ClosePrinter(h);
   }
 
