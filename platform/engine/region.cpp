@@ -119,6 +119,12 @@ size_t FirstBandEndingAfter(const std::vector<RegionBand>& bands, LONG y) {
       bands.begin());
 }
 
+// Room for n elements, growing by at least half again so that repeated small splices stay cheap.
+template <typename T>
+void Reserve(std::vector<T>& v, size_t n) {
+  if (n > v.capacity()) v.reserve(std::max(n, v.capacity() + v.capacity() / 2));
+}
+
 bool InRange(const RECTL& r) {
   auto ok = [](LONG v) { return v >= -kMaxDeviceCoord && v <= kMaxDeviceCoord; };
   return ok(r.left) && ok(r.top) && ok(r.right) && ok(r.bottom);
@@ -153,12 +159,15 @@ struct RegionAccess {
 
     std::vector<RegionBand> midBands;
     std::vector<RegionSpan> midSpans;
+    const size_t aFrom = p < a.bands_.size() ? a.bands_[p].first : a.spans_.size();
+    const size_t aTo = q < a.bands_.size() ? a.bands_[q].first : a.spans_.size();
+    midBands.reserve(2 * (q - p + b.bands_.size()) + 1);
+    midSpans.reserve(2 * (aTo - aFrom + b.spans_.size()));
     BandSink sink{midBands, midSpans};
     MergeBands(a.bands_.data() + p, q - p, a.spans_.data(), b.bands_.data(), b.bands_.size(), b.spans_.data(), mode,
                sink);
 
-    const size_t sp = p < a.bands_.size() ? a.bands_[p].first : a.spans_.size();
-    const size_t sq = q < a.bands_.size() ? a.bands_[q].first : a.spans_.size();
+    const size_t sp = aFrom, sq = aTo;
     // Room first, so that nothing below can fail half-way.
     const size_t nBands = a.bands_.size() - (q - p) + midBands.size();
     const size_t nSpans = a.spans_.size() - (sq - sp) + midSpans.size();
@@ -170,8 +179,8 @@ struct RegionAccess {
       out.spans_.assign(a.spans_.begin(), a.spans_.begin() + static_cast<ptrdiff_t>(sp));
       target = std::move(out);
     } else {
-      target.bands_.reserve(nBands);
-      target.spans_.reserve(nSpans);
+      Reserve(target.bands_, nBands);
+      Reserve(target.spans_, nSpans);
       target.spans_.erase(target.spans_.begin() + static_cast<ptrdiff_t>(sp),
                           target.spans_.begin() + static_cast<ptrdiff_t>(sq));
       target.bands_.erase(target.bands_.begin() + static_cast<ptrdiff_t>(p),
