@@ -1,12 +1,13 @@
 // Widening: a geometric stroke turned into polygons that a winding fill paints.
 //
-// The stroke is the union of pieces, each written as a closed polygon of positive orientation, so
-// that the winding rule fills their union: per segment the rectangle of the width, per vertex the
-// join on the outer side of the turn (the pie of a round join, the triangle of a bevel, the
-// quadrilateral of a miter), per open end the cap (the half disc of a round cap, the square cap
-// as a longer rectangle). A vertex of the path is an exact corner of every piece that meets at
-// it, and the corners at the width are computed once from the same values, so neighbouring pieces
-// share their edges and leave no slivers between them. Arcs stay within 1/32 device unit.
+// The stroke is the union of pieces of one orientation: per segment the rectangle of the width,
+// per vertex the join on the outer side of the turn (the pie of a round join, the triangle of a
+// bevel, the quadrilateral of a miter), per open end the cap (the half disc of a round cap, the
+// square cap as a longer rectangle). Filled with the winding rule, the sum of their boundaries
+// covers exactly their union, and in that sum the edges that neighbouring pieces share cancel:
+// what is left is one outline per open dash (two loops per closed figure), which is what is
+// written. The corners at the width are computed once per segment and vertex, so the pieces
+// meet exactly and leave no slivers. Arcs stay within 1/32 device unit.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -68,65 +69,71 @@ class Widener {
       dirs_[i] = (1.0 / len) * d;
       norms_[i] = {-dirs_[i].y, dirs_[i].x};
     }
-    for (size_t i = 0; i < nseg; ++i) {
-      const double ext0 = (!closed && i == 0 && cap_ == ENDCAP_SQUARE) ? h_ : 0.0;
-      const double ext1 = (!closed && i + 1 == nseg && cap_ == ENDCAP_SQUARE) ? h_ : 0.0;
-      const Vec a = p[i] - ext0 * dirs_[i], b = p[(i + 1) % m] + ext1 * dirs_[i];
-      const Vec& n = norms_[i];
-      Emit({Corner(a, n, 1), Corner(b, n, 1), b, Corner(b, n, -1), Corner(a, n, -1), a});
+    poly_.clear();
+    if (closed) {
+      // Two loops: the + side forward and the - side backward.
+      for (size_t k = 0; k < m; ++k) Vertex(p[k], (k + nseg - 1) % nseg, k, 1);
+      Emit();
+      poly_.clear();
+      for (size_t k = m; k-- > 0;) Vertex(p[k], (k + nseg - 1) % nseg, k, -1);
+      Emit();
+      return;
     }
-    for (size_t k = closed ? 0 : 1; k < (closed ? m : m - 1); ++k) Join(p[k], (k + nseg - 1) % nseg, k % nseg);
-    if (!closed && cap_ == ENDCAP_ROUND) {
-      const Vec& n0 = norms_.front();
-      const Vec& n1 = norms_.back();
-      Pie(p.front(), -1.0 * n0, -std::numbers::pi, Corner(p.front(), n0, -1), Corner(p.front(), n0, 1));
-      Pie(p.back(), n1, -std::numbers::pi, Corner(p.back(), n1, 1), Corner(p.back(), n1, -1));
-    }
+    const double ext = cap_ == ENDCAP_SQUARE ? h_ : 0.0;
+    const Vec& n0 = norms_.front();
+    const Vec& nl = norms_.back();
+    const Vec a = p.front() - ext * dirs_.front(), b = p.back() + ext * dirs_.back();
+    poly_.push_back(Corner(a, n0, 1));
+    for (size_t k = 1; k + 1 < m; ++k) Vertex(p[k], k - 1, k, 1);
+    poly_.push_back(Corner(b, nl, 1));
+    if (cap_ == ENDCAP_ROUND) Arc(b, nl, -std::numbers::pi);
+    poly_.push_back(Corner(b, nl, -1));
+    for (size_t k = m - 1; k-- > 1;) Vertex(p[k], k - 1, k, -1);
+    poly_.push_back(Corner(a, n0, -1));
+    if (cap_ == ENDCAP_ROUND) Arc(a, -1.0 * n0, -std::numbers::pi);
+    Emit();
   }
 
  private:
   Vec Corner(Vec p, Vec n, double s) const { return {p.x + s * (h_ * n.x), p.y + s * (h_ * n.y)}; }
 
-  // The join at p from segment i into segment j, on the outer side of the turn.
-  void Join(Vec p, size_t i, size_t j) {
+  // The outline at vertex p from segment i into segment j, on side `side` (+1 walking forward,
+  // -1 walking back). On the outer side of the turn the join runs from one segment's corner to
+  // the other's; on the inner side the outline goes through p itself. Summed over the figure this
+  // is the boundary of the union of every segment's rectangle, join and cap, all of one
+  // orientation, so the winding rule fills exactly that union.
+  void Vertex(Vec p, size_t i, size_t j, double side) {
     const Vec &d1 = dirs_[i], &d2 = dirs_[j], &n1 = norms_[i], &n2 = norms_[j];
     const double cross = d1.x * d2.y - d1.y * d2.x, dot = d1.x * d2.x + d1.y * d2.y;
     const double phi = std::atan2(cross, dot);
-    if (phi == 0.0) return;
-    const double s = phi > 0 ? -1.0 : 1.0;  // the outer side
-    const Vec c1 = Corner(p, n1, s), c2 = Corner(p, n2, s);
-    if (join_ == JOIN_ROUND) {
-      Pie(p, s * n1, phi, c1, c2);
-    } else if (join_ == JOIN_MITER && std::cos(phi / 2) * limit_ >= 1.0) {
-      const double k = s * h_ / (1.0 + std::cos(phi));
-      const Vec tip = p + k * (n1 + n2);
-      Emit({p, c1, tip, c2});
+    const double outer = phi > 0 ? -1.0 : 1.0;
+    const Vec& nFrom = side > 0 ? n1 : n2;
+    const Vec& nTo = side > 0 ? n2 : n1;
+    poly_.push_back(Corner(p, nFrom, side));
+    if (phi != 0.0 && outer == side) {
+      if (join_ == JOIN_ROUND) {
+        Arc(p, side * nFrom, side * phi);
+      } else if (join_ == JOIN_MITER && std::cos(phi / 2) * limit_ >= 1.0) {
+        poly_.push_back(p + (outer * h_ / (1.0 + std::cos(phi))) * (n1 + n2));
+      }
     } else {
-      Emit({p, c1, c2});
+      poly_.push_back(p);
     }
+    poly_.push_back(Corner(p, nTo, side));
   }
 
-  // The pie of centre c from the corner `from` (direction u) swept by angle a to the corner `to`.
-  void Pie(Vec c, Vec u, double a, Vec from, Vec to) {
+  // The points strictly between the ends of the arc of centre c from direction u swept by a.
+  void Arc(Vec c, Vec u, double a) {
     const size_t steps = static_cast<size_t>(std::ceil(std::fabs(a) / arcStep_));
-    poly_.clear();
-    poly_.push_back(c);
-    poly_.push_back(from);
     for (size_t k = 1; k < steps; ++k)
       poly_.push_back(c + arcRadius_ * Rotate(u, a * static_cast<double>(k) / static_cast<double>(steps)));
-    poly_.push_back(to);
-    EmitPoly(poly_);
   }
 
-  void Emit(std::initializer_list<Vec> pts) {
-    poly_.assign(pts.begin(), pts.end());
-    EmitPoly(poly_);
-  }
-
-  // Rounds the polygon to 28.4 and adds it with positive orientation; degenerate ones add nothing.
-  void EmitPoly(const std::vector<Vec>& poly) {
+  // Rounds the outline to 28.4 and adds it as a closed figure (fewer than three points add
+  // nothing). Its orientation is kept: the loops of a closed figure count against each other.
+  void Emit() {
     const size_t start = out_.points.size();
-    for (const Vec& v : poly) {
+    for (const Vec& v : poly_) {
       if (!(std::fabs(v.x) <= kMaxFix && std::fabs(v.y) <= kMaxFix)) throw std::domain_error("stroke out of range");
       const POINTFIX q{static_cast<FIX>(std::lround(v.x)), static_cast<FIX>(std::lround(v.y))};
       if (out_.points.size() > start && out_.points.back().x == q.x && out_.points.back().y == q.y) continue;
@@ -136,20 +143,10 @@ class Widener {
            out_.points.back().y == out_.points[start].y)
       out_.points.pop_back();
     const size_t n = out_.points.size() - start;
-    // Twice the area, from the first point: a piece is at most a segment long and a width wide,
-    // below 2^33 by 2^29 units of 28.4, so 64 bits hold it.
-    int64_t area = 0;
-    const POINTFIX& o = out_.points[start];
-    for (size_t i = 1; i + 1 < n; ++i) {
-      const POINTFIX& a = out_.points[start + i];
-      const POINTFIX& b = out_.points[start + i + 1];
-      area += (int64_t{a.x} - o.x) * (int64_t{b.y} - o.y) - (int64_t{b.x} - o.x) * (int64_t{a.y} - o.y);
-    }
-    if (n < 3 || area == 0) {
+    if (n < 3) {
       out_.points.resize(start);
       return;
     }
-    if (area < 0) std::reverse(out_.points.begin() + static_cast<ptrdiff_t>(start), out_.points.end());
     out_.figures.push_back({start, n, true});
     if (out_.points.size() > kMaxFlatPoints) throw std::length_error("stroke too complex");
   }
