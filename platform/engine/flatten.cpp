@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/engine/internal/engine_state.h"
+#include "platform/engine/internal/path_object.h"
 #include "platform/engine/objects.h"
 #include "platform/engine/path_geometry.h"
 #include "platform/engine/region.h"
@@ -58,7 +59,7 @@ struct Flattener {
 }  // namespace
 
 BOOL FlattenPath(PATHOBJ* ppo, FlatPath* out) {
-  if (!ppo || !out) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
+  if (!engine::IsEnginePath(ppo) || !out) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     FlatPath flat;
     Flattener f{flat};

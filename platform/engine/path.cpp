@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/internal/engine_state.h"
+#include "platform/engine/internal/path_object.h"
 #include "platform/engine/objects.h"
 #include "platform/engine/region.h"
 
@@ -81,6 +82,9 @@ bool PointsOk(const POINTFIX* p, ULONG n) {
 }
 
 }  // namespace
+
+bool IsEnginePath(PATHOBJ* ppo) { return PathOf(ppo) != nullptr; }
+
 }  // namespace velq::plat::engine
 
 using namespace velq::plat;

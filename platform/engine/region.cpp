@@ -132,92 +132,87 @@ bool InRange(const RECTL& r) {
 
 }  // namespace
 
-struct RegionAccess {
-  // Merges band k into band k - 1 when they touch and hold the same spans.
-  static void CoalesceAt(Region& r, size_t k) {
-    auto& bands = r.bands_;
-    auto& spans = r.spans_;
-    if (k == 0 || k >= bands.size()) return;
-    RegionBand& up = bands[k - 1];
-    const RegionBand& low = bands[k];
-    if (up.bottom != low.top || !SameSpans(&spans[up.first], up.count, &spans[low.first], low.count)) return;
-    up.bottom = low.bottom;
-    const size_t first = low.first, count = low.count;
-    spans.erase(spans.begin() + static_cast<ptrdiff_t>(first), spans.begin() + static_cast<ptrdiff_t>(first + count));
-    bands.erase(bands.begin() + static_cast<ptrdiff_t>(k));
-    for (size_t m = k; m < bands.size(); ++m) bands[m].first -= count;
-  }
+void RegionAccess::CoalesceAt(Region& r, size_t k) {
+  auto& bands = r.bands_;
+  auto& spans = r.spans_;
+  if (k == 0 || k >= bands.size()) return;
+  RegionBand& up = bands[k - 1];
+  const RegionBand& low = bands[k];
+  if (up.bottom != low.top || !SameSpans(&spans[up.first], up.count, &spans[low.first], low.count)) return;
+  up.bottom = low.bottom;
+  const size_t first = low.first, count = low.count;
+  spans.erase(spans.begin() + static_cast<ptrdiff_t>(first), spans.begin() + static_cast<ptrdiff_t>(first + count));
+  bands.erase(bands.begin() + static_cast<ptrdiff_t>(k));
+  for (size_t m = k; m < bands.size(); ++m) bands[m].first -= count;
+}
 
-  // target = a op b for OR, XOR and DIFF: a's bands above and below b stay as they are, only
-  // those that meet b's rows are merged. target may be a (then the merge is spliced in place).
-  static void Splice(Region& target, const Region& a, const Region& b, int mode) {
-    const RegionBand& bTop = b.bands_.front();
-    const RegionBand& bLow = b.bands_.back();
-    const size_t p = FirstBandEndingAfter(a.bands_, bTop.top);
-    size_t q = p;
-    while (q < a.bands_.size() && a.bands_[q].top < bLow.bottom) ++q;
+void RegionAccess::Splice(Region& target, const Region& a, const Region& b, int mode) {
+  const RegionBand& bTop = b.bands_.front();
+  const RegionBand& bLow = b.bands_.back();
+  const size_t p = FirstBandEndingAfter(a.bands_, bTop.top);
+  size_t q = p;
+  while (q < a.bands_.size() && a.bands_[q].top < bLow.bottom) ++q;
 
-    std::vector<RegionBand> midBands;
-    std::vector<RegionSpan> midSpans;
-    const size_t aFrom = p < a.bands_.size() ? a.bands_[p].first : a.spans_.size();
-    const size_t aTo = q < a.bands_.size() ? a.bands_[q].first : a.spans_.size();
-    midBands.reserve(2 * (q - p + b.bands_.size()) + 1);
-    midSpans.reserve(2 * (aTo - aFrom + b.spans_.size()));
-    BandSink sink{midBands, midSpans};
-    MergeBands(a.bands_.data() + p, q - p, a.spans_.data(), b.bands_.data(), b.bands_.size(), b.spans_.data(), mode,
-               sink);
+  std::vector<RegionBand> midBands;
+  std::vector<RegionSpan> midSpans;
+  const size_t aFrom = p < a.bands_.size() ? a.bands_[p].first : a.spans_.size();
+  const size_t aTo = q < a.bands_.size() ? a.bands_[q].first : a.spans_.size();
+  midBands.reserve(2 * (q - p + b.bands_.size()) + 1);
+  midSpans.reserve(2 * (aTo - aFrom + b.spans_.size()));
+  BandSink sink{midBands, midSpans};
+  MergeBands(a.bands_.data() + p, q - p, a.spans_.data(), b.bands_.data(), b.bands_.size(), b.spans_.data(), mode,
+             sink);
 
-    const size_t sp = aFrom, sq = aTo;
-    // Room first, so that nothing below can fail half-way.
-    const size_t nBands = a.bands_.size() - (q - p) + midBands.size();
-    const size_t nSpans = a.spans_.size() - (sq - sp) + midSpans.size();
-    if (&target != &a) {
-      Region out;
-      out.bands_.reserve(nBands);
-      out.spans_.reserve(nSpans);
-      out.bands_.assign(a.bands_.begin(), a.bands_.begin() + static_cast<ptrdiff_t>(p));
-      out.spans_.assign(a.spans_.begin(), a.spans_.begin() + static_cast<ptrdiff_t>(sp));
-      target = std::move(out);
-    } else {
-      Reserve(target.bands_, nBands);
-      Reserve(target.spans_, nSpans);
-      target.spans_.erase(target.spans_.begin() + static_cast<ptrdiff_t>(sp),
-                          target.spans_.begin() + static_cast<ptrdiff_t>(sq));
-      target.bands_.erase(target.bands_.begin() + static_cast<ptrdiff_t>(p),
-                          target.bands_.begin() + static_cast<ptrdiff_t>(q));
-    }
-    // Here target holds a's prefix (and, in place, a's suffix after it).
-    auto& tb = target.bands_;
-    auto& ts = target.spans_;
-    ts.insert(ts.begin() + static_cast<ptrdiff_t>(sp), midSpans.begin(), midSpans.end());
-    for (RegionBand& m : midBands) m.first += sp;
-    tb.insert(tb.begin() + static_cast<ptrdiff_t>(p), midBands.begin(), midBands.end());
-    const size_t suffix = p + midBands.size();
-    if (&target != &a) {
-      for (size_t k = q; k < a.bands_.size(); ++k) {
-        RegionBand band = a.bands_[k];
-        const size_t first = ts.size();
-        ts.insert(ts.end(), a.spans_.begin() + static_cast<ptrdiff_t>(band.first),
-                  a.spans_.begin() + static_cast<ptrdiff_t>(band.first + band.count));
-        band.first = first;
-        tb.push_back(band);
-      }
-    } else {
-      const ptrdiff_t shift = static_cast<ptrdiff_t>(midSpans.size()) - static_cast<ptrdiff_t>(sq - sp);
-      for (size_t k = suffix; k < tb.size(); ++k) tb[k].first = static_cast<size_t>(static_cast<ptrdiff_t>(tb[k].first) + shift);
-    }
-    CoalesceAt(target, suffix);
-    CoalesceAt(target, p);
-  }
-
-  static void Merge(Region& target, const Region& a, const Region& b, int mode) {
+  const size_t sp = aFrom, sq = aTo;
+  // Room first, so that nothing below can fail half-way.
+  const size_t nBands = a.bands_.size() - (q - p) + midBands.size();
+  const size_t nSpans = a.spans_.size() - (sq - sp) + midSpans.size();
+  if (&target != &a) {
     Region out;
-    BandSink sink{out.bands_, out.spans_};
-    MergeBands(a.bands_.data(), a.bands_.size(), a.spans_.data(), b.bands_.data(), b.bands_.size(), b.spans_.data(),
-               mode, sink);
+    out.bands_.reserve(nBands);
+    out.spans_.reserve(nSpans);
+    out.bands_.assign(a.bands_.begin(), a.bands_.begin() + static_cast<ptrdiff_t>(p));
+    out.spans_.assign(a.spans_.begin(), a.spans_.begin() + static_cast<ptrdiff_t>(sp));
     target = std::move(out);
+  } else {
+    Reserve(target.bands_, nBands);
+    Reserve(target.spans_, nSpans);
+    target.spans_.erase(target.spans_.begin() + static_cast<ptrdiff_t>(sp),
+                        target.spans_.begin() + static_cast<ptrdiff_t>(sq));
+    target.bands_.erase(target.bands_.begin() + static_cast<ptrdiff_t>(p),
+                        target.bands_.begin() + static_cast<ptrdiff_t>(q));
   }
-};
+  // Here target holds a's prefix (and, in place, a's suffix after it).
+  auto& tb = target.bands_;
+  auto& ts = target.spans_;
+  ts.insert(ts.begin() + static_cast<ptrdiff_t>(sp), midSpans.begin(), midSpans.end());
+  for (RegionBand& m : midBands) m.first += sp;
+  tb.insert(tb.begin() + static_cast<ptrdiff_t>(p), midBands.begin(), midBands.end());
+  const size_t suffix = p + midBands.size();
+  if (&target != &a) {
+    for (size_t k = q; k < a.bands_.size(); ++k) {
+      RegionBand band = a.bands_[k];
+      const size_t first = ts.size();
+      ts.insert(ts.end(), a.spans_.begin() + static_cast<ptrdiff_t>(band.first),
+                a.spans_.begin() + static_cast<ptrdiff_t>(band.first + band.count));
+      band.first = first;
+      tb.push_back(band);
+    }
+  } else {
+    const ptrdiff_t shift = static_cast<ptrdiff_t>(midSpans.size()) - static_cast<ptrdiff_t>(sq - sp);
+    for (size_t k = suffix; k < tb.size(); ++k) tb[k].first = static_cast<size_t>(static_cast<ptrdiff_t>(tb[k].first) + shift);
+  }
+  CoalesceAt(target, suffix);
+  CoalesceAt(target, p);
+}
+
+void RegionAccess::Merge(Region& target, const Region& a, const Region& b, int mode) {
+  Region out;
+  BandSink sink{out.bands_, out.spans_};
+  MergeBands(a.bands_.data(), a.bands_.size(), a.spans_.data(), b.bands_.data(), b.bands_.size(), b.spans_.data(),
+             mode, sink);
+  target = std::move(out);
+}
 
 int Region::Kind() const noexcept {
   if (bands_.empty()) return NULLREGION;
@@ -245,7 +240,7 @@ int Region::SetRects(const RECTL* rects, size_t n) noexcept {
           const RECTL& rc = rects[from];
           if (!IsEmptyRect(rc)) {
             const RegionSpan s{rc.left, rc.right};
-            r.AppendBand(rc.top, rc.bottom, &s, 1);
+            RegionAccess::AppendBand(r, rc.top, rc.bottom, &s, 1);
           }
           return r;
         }
@@ -387,11 +382,11 @@ bool Region::Equals(const Region& other) const noexcept {
   return true;
 }
 
-void Region::AppendBand(LONG top, LONG bottom, const RegionSpan* spans, size_t n) {
+void RegionAccess::AppendBand(Region& r, LONG top, LONG bottom, const RegionSpan* spans, size_t n) {
   if (n == 0 || top >= bottom) return;
-  const size_t from = spans_.size();
-  spans_.insert(spans_.end(), spans, spans + n);
-  BandSink sink{bands_, spans_};
+  const size_t from = r.spans_.size();
+  r.spans_.insert(r.spans_.end(), spans, spans + n);
+  BandSink sink{r.bands_, r.spans_};
   sink.Close(top, bottom, from);
 }
 

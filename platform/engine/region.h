@@ -77,10 +77,6 @@ class PLATFORM_CPP_API Region {
   const std::vector<RegionBand>& bands() const noexcept { return bands_; }
   const std::vector<RegionSpan>& spans() const noexcept { return spans_; }
 
-  // For the layer's builders (scan conversion): appends rows top..bottom - 1 with the given spans,
-  // which must be sorted and non-touching, below every band already there. Throws bad_alloc.
-  void AppendBand(LONG top, LONG bottom, const RegionSpan* spans, size_t n);
-
  private:
   friend struct RegionAccess;
   std::vector<RegionBand> bands_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/internal/engine_state.h"
+#include "platform/engine/internal/region.h"
 #include "platform/engine/path_geometry.h"
 #include "platform/engine/region.h"
 
@@ -235,7 +236,7 @@ class Scanner {
         rows = std::min({event, act.firstEnd, int64_t{clip_.bottom}}) - y;
       }
       if (!spans.empty())
-        out.AppendBand(static_cast<LONG>(y), static_cast<LONG>(y + rows), spans.data(), spans.size());
+        RegionAccess::AppendBand(out, static_cast<LONG>(y), static_cast<LONG>(y + rows), spans.data(), spans.size());
       y += rows;
       if (act.firstEnd <= y) act.DropEndedAt(y);
       if (act.sloped) act.Step();

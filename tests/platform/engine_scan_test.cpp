@@ -301,6 +301,13 @@ TEST(EngineScan, RefusesHostileCountsAndCoordinates) {
   EXPECT_FALSE(PathPolyLineTo(path.get(), far, 1));
   EXPECT_FALSE(PathMoveTo(path.get(), POINTFIX{0, INT32_MAX}));
   EXPECT_FALSE(PathPolyLineTo(path.get(), million.data(), static_cast<ULONG>(kMaxCallPoints + 1)));
+  // Only the engine's own paths are read.
+  PATHOBJ foreign{};
+  FlatPath flat;
+  SetLastError(0);
+  EXPECT_FALSE(FlattenPath(&foreign, &flat));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(ScanPath(&r, nullptr, WINDING, clip), 0);
   // A path longer than one call may be, built from several calls, is refused when scanned.
   PathBuilder longPath;
   longPath.MoveTo(PtFx(0, 0));

@@ -88,6 +88,26 @@ TEST(EngineWiden, StrokesA20PixelLineWithEachCapAndJoinAsCountedByHand) {
   }
 }
 
+TEST(EngineWiden, GivesThePolygonsAsAPathThatFillsTheSame) {
+  // What the GDI client hands a driver's fill when the driver refuses the stroke.
+  PathBuilder path;
+  path.MoveTo(PtFx(10, 10)).LinesTo({PtFx(80, 30), PtFx(20, 70)}).Close();
+  FLOAT_LONG style[2] = {{25.0f}, {10.0f}};
+  LINEATTRS la = Attrs(9, ENDCAP_ROUND, JOIN_MITER);
+  la.cstyle = 2;
+  la.pstyle = style;
+  FlatPath flat;
+  ASSERT_TRUE(WidenPath(path.get(), &la, &flat));
+  PATHOBJ* widened = CreatePathFromFigures(flat);
+  ASSERT_NE(widened, nullptr);
+  Region direct, viaPath;
+  ASSERT_TRUE(Stroke(path.get(), la, &direct));
+  ASSERT_NE(ScanPath(&viaPath, widened, WINDING, kClip), 0);
+  EXPECT_TRUE(direct.Equals(viaPath));
+  EXPECT_FALSE(direct.IsEmpty());
+  EngDeletePath(widened);
+}
+
 TEST(EngineWiden, TurnsASharpMiterBeyondTheLimitIntoABevel) {
   // Out to (60, 40) and nearly straight back: the miter reaches about 20 half-widths further.
   PathBuilder path;
