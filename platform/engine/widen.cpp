@@ -188,6 +188,8 @@ class Style {
   }
 
   bool Solid() const { return entries_.empty(); }
+  // The entries a walk over `length` (28.4) passes through, at most.
+  double StepsOver(double length) const { return (length / cycle_ + 1.0) * static_cast<double>(entries_.size()); }
 
   void Restart() {
     index_ = 0;
@@ -283,6 +285,25 @@ BOOL WidenPath(PATHOBJ* ppo, const LINEATTRS* pla, FlatPath* out) {
     if (!style.Init(*pla)) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
     FlatPath flat;
     if (!FlattenPath(ppo, &flat)) return FALSE;
+    if (!style.Solid()) {
+      // A style far finer than the path is long is refused before it is walked.
+      double steps = 0;
+      for (const FlatFigure& f : flat.figures) {
+        double length = 0;
+        for (size_t i = 1; i < f.count; ++i) {
+          const POINTFIX& a = flat.points[f.first + i - 1];
+          const POINTFIX& b = flat.points[f.first + i];
+          length += std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+        }
+        if (f.closed && f.count > 1) {
+          const POINTFIX& a = flat.points[f.first + f.count - 1];
+          const POINTFIX& b = flat.points[f.first];
+          length += std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+        }
+        steps += style.StepsOver(length);
+      }
+      if (steps > static_cast<double>(kMaxFlatPoints)) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
+    }
     FlatPath result;
     Widener w(*pla, result);
     size_t budget = kMaxFlatPoints;

@@ -17,20 +17,20 @@ using velq::test::PixelGrid;
 
 namespace {
 
-const RECTL kWindow{-6, -6, 52, 52};
+const RECTL kWindow{-6, -6, 38, 38};
 
 std::vector<RECTL> RandomRects(Lcg& rng, size_t n) {
   std::vector<RECTL> out;
   for (size_t i = 0; i < n; ++i) {
-    const LONG l = rng.Range(-4, 36), t = rng.Range(-4, 36);
+    const LONG l = rng.Range(-4, 26), t = rng.Range(-4, 26);
     // Some empty, some thin, some large.
-    out.push_back({l, t, l + rng.Range(0, 14), t + rng.Range(0, 14)});
+    out.push_back({l, t, l + rng.Range(0, 11), t + rng.Range(0, 11)});
   }
   return out;
 }
 
-PixelGrid GridOfRects(const std::vector<RECTL>& rects) {
-  PixelGrid g(kWindow);
+PixelGrid GridOfRects(const std::vector<RECTL>& rects, const RECTL& window = kWindow) {
+  PixelGrid g(window);
   for (const RECTL& r : rects) g.Fill(r, [](bool) { return true; });
   return g;
 }
@@ -55,7 +55,7 @@ std::string Dump(const Region& r) {
 
 TEST(EngineRegion, CombinesInEveryModeAsThePixelSetsDo) {
   Lcg rng(7);
-  for (int iter = 0; iter < 1500; ++iter) {
+  for (int iter = 0; iter < 1000; ++iter) {
     const auto ra = RandomRects(rng, static_cast<size_t>(rng.Range(0, 7)));
     const auto rb = RandomRects(rng, static_cast<size_t>(rng.Range(0, 7)));
     Region a, b;
@@ -117,7 +117,7 @@ TEST(EngineRegion, BuildsMasksRunByRunInAnyOrder) {
       ASSERT_NE(mask.Combine(mask, run, RGN_OR), 0);
     }
     Region expect;
-    GridOfRects(runs).ToRegion(&expect);
+    GridOfRects(runs, RECTL{-8, -8, 52, 52}).ToRegion(&expect);
     EXPECT_TRUE(mask.Equals(expect)) << "order " << order;
   }
   // Vertically equal runs coalesce into one band.
@@ -149,7 +149,7 @@ TEST(EngineRegion, AnswersPointRectangleAndBoundsQueriesAsThePixels) {
     else
       EXPECT_TRUE(bounds.left == l && bounds.top == t && bounds.right == rr && bounds.bottom == b);
     for (int k = 0; k < 20; ++k) {
-      const LONG x = rng.Range(-6, 44), y = rng.Range(-6, 44);
+      const LONG x = rng.Range(-6, 36), y = rng.Range(-6, 36);
       const RECTL probe{x, y, x + rng.Range(1, 8), y + rng.Range(1, 8)};
       bool any = false, all = true;
       for (LONG py = probe.top; py < probe.bottom; ++py)

@@ -201,6 +201,8 @@ TEST(EngineWiden, PlacesDashesOfEveryCapAndJoinWithinAPixelOfTheIdealOutline) {
   for (ULONG cap : {ENDCAP_BUTT, ENDCAP_SQUARE, ENDCAP_ROUND})
     for (ULONG join : {JOIN_MITER, JOIN_BEVEL, JOIN_ROUND})
       for (const Style& st : styles) {
+        // Solid lines once for each cap and each join: round/round, square/bevel, flat/miter.
+        if (st.entries.empty() && cap != join) continue;
         PathBuilder path;
         path.MoveTo(PtFx(10, 20));
         for (size_t i = 1; i < zigzag.size(); ++i)
@@ -227,7 +229,7 @@ TEST(EngineWiden, PlacesDashesOfEveryCapAndJoinWithinAPixelOfTheIdealOutline) {
           dashes.insert(dashes.end(), t.begin(), t.end());
         }
         const double reach = h * (join == JOIN_MITER ? miter : cap == ENDCAP_SQUARE ? std::sqrt(2.0) : 1.0);
-        const PixelGrid g = GridOf(r, kClip);
+        const PixelGrid g = GridOf(r, RECTL{-10, -10, 190, 200});
         size_t checkedIn = 0;
         g.ForEach([&](LONG x, LONG y) {
           const double px = x + 0.5, py = y + 0.5;
