@@ -276,7 +276,7 @@ int Region::Combine(const Region& a, const Region& b, int mode) noexcept {
   return Guarded<int>(0, [&]() -> int {
     if (&a == &b) {
       if (mode == RGN_XOR || mode == RGN_DIFF) Clear();
-      else CopyFrom(a);
+      else if (!CopyFrom(a)) return 0;
       return Kind();
     }
     if (mode == RGN_AND) {
