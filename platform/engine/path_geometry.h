@@ -29,9 +29,10 @@ constexpr size_t kMaxCurveSegments = 4096;
 constexpr size_t kMaxFlatPoints = size_t{1} << 22;
 
 // The path's figures with every Bezier replaced by lines that stay within 1/16 device unit of
-// the curve (curves whose control polygon bends over more than about 2^21 units are cut into
-// kMaxCurveSegments lines). Refuses paths of more than kMaxCallPoints points, coordinates beyond
-// +-kMaxDeviceCoord units and Bezier records whose points do not come in threes.
+// the curve; a curve whose control points bend by more than about 350,000 units (a second
+// difference) gets kMaxCurveSegments lines and a coarser fit. Repeated points are dropped.
+// Refuses paths of more than kMaxCallPoints points, coordinates beyond +-kMaxDeviceCoord units
+// and Bezier records whose points do not come in threes.
 PLATFORM_CPP_API BOOL FlattenPath(PATHOBJ* ppo, FlatPath* out);
 
 // A geometric stroke of the path with pla's width, end cap, join, miter limit and style, all in

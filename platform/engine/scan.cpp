@@ -106,6 +106,7 @@ struct Active {
   std::vector<int64_t> col, rem, stepQ, stepR, d, bottom;
   std::vector<int> dir;
   size_t sloped = 0;  // edges that are not vertical
+  size_t unsortedFrom = 0;  // edges before this one are in order
   int64_t firstEnd = std::numeric_limits<int64_t>::max();
 
   size_t Size() const { return col.size(); }
@@ -120,9 +121,10 @@ struct Active {
     dir[to] = dir[from];
   }
 
+  // From the first edge out of order on (Step finds it).
   void Sort() {
     const size_t n = Size();
-    for (size_t i = 1; i < n; ++i) {
+    for (size_t i = std::max<size_t>(unsortedFrom, 1); i < n; ++i) {
       if (col[i - 1] <= col[i]) continue;
       const int64_t c = col[i], r = rem[i], q = stepQ[i], sr = stepR[i], dd = d[i], b = bottom[i];
       const int di = dir[i];
@@ -133,6 +135,7 @@ struct Active {
       } while (j > 0 && col[j - 1] > c);
       col[j] = c, rem[j] = r, stepQ[j] = q, stepR[j] = sr, d[j] = dd, bottom[j] = b, dir[j] = di;
     }
+    unsortedFrom = n;
   }
 
   // Merges the k new edges (sorted by column) into the sorted active edges.
@@ -170,6 +173,7 @@ struct Active {
     }
     for (auto* v : {&col, &rem, &stepQ, &stepR, &d, &bottom}) v->resize(keep);
     dir.resize(keep);
+    unsortedFrom = keep;  // dropping keeps the order
   }
 
   // Every crossing to the next row.
@@ -186,6 +190,9 @@ struct Active {
       c[i] += q[i] + carry;
       r[i] = next + (dd[i] & -carry);
     }
+    size_t i = 1;
+    while (i < n && c[i - 1] <= c[i]) ++i;
+    unsortedFrom = i;
   }
 };
 
@@ -264,24 +271,29 @@ class Scanner {
 
   void RowSpans(const Active& act, std::vector<RegionSpan>& spans) const {
     spans.clear();
-    // ALTERNATE counts parity: every crossing toggles.
-    const int mask = mode_ == WINDING ? -1 : 1;
+    const size_t n = act.Size();
+    const int64_t* col = act.col.data();
+    auto add = [&](int64_t from, int64_t to) {
+      const int64_t l = std::max<int64_t>(from, clip_.left), r = std::min<int64_t>(to, clip_.right);
+      if (l >= r) return;
+      if (!spans.empty() && spans.back().right >= l)
+        spans.back().right = static_cast<LONG>(r);
+      else
+        spans.push_back({static_cast<LONG>(l), static_cast<LONG>(r)});
+    };
+    if (mode_ == ALTERNATE) {
+      // Every crossing toggles: the spans run from each even crossing to the next.
+      for (size_t i = 0; i + 1 < n; i += 2) add(col[i], col[i + 1]);
+      return;
+    }
     int winding = 0;
     int64_t start = 0;
-    const size_t n = act.Size();
     for (size_t i = 0; i < n; ++i) {
-      const bool wasIn = (winding & mask) != 0;
+      const bool wasIn = winding != 0;
       winding += act.dir[i];
-      const bool isIn = (winding & mask) != 0;
-      if (isIn && !wasIn) start = act.col[i];
-      if (!isIn && wasIn) {
-        const int64_t l = std::max<int64_t>(start, clip_.left), r = std::min<int64_t>(act.col[i], clip_.right);
-        if (l >= r) continue;
-        if (!spans.empty() && spans.back().right >= l)
-          spans.back().right = static_cast<LONG>(r);
-        else
-          spans.push_back({static_cast<LONG>(l), static_cast<LONG>(r)});
-      }
+      const bool isIn = winding != 0;
+      if (isIn && !wasIn) start = col[i];
+      if (!isIn && wasIn) add(start, col[i]);
     }
   }
 
