@@ -106,14 +106,10 @@ void BM_WidenDashed(benchmark::State& state) {
   la.cstyle = 2;
   la.pstyle = style;
   FlatPath flat;
-  std::vector<ULONG> counts;
   Region out;
   for (auto _ : state) {
     WidenPath(ppo, &la, &flat);
-    counts.clear();
-    for (const FlatFigure& f : flat.figures) counts.push_back(static_cast<ULONG>(f.count));
-    benchmark::DoNotOptimize(
-        ScanPolygons(&out, flat.points.data(), counts.data(), static_cast<ULONG>(counts.size()), WINDING, kPage));
+    benchmark::DoNotOptimize(ScanFlatPath(&out, flat, WINDING, kPage));
   }
   state.counters["polygons"] = static_cast<double>(flat.figures.size());
   state.counters["points"] = static_cast<double>(flat.points.size());

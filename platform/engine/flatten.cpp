@@ -72,7 +72,7 @@ BOOL FlattenPath(PATHOBJ* ppo, FlatPath* out) {
       if (pd.count == 0) break;
       if (!pd.pptfx) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
       taken += pd.count;
-      if (taken > kMaxCallPoints) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
+      if (taken > kMaxFlatPoints) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
       for (ULONG i = 0; i < pd.count; ++i)
         if (!FixInRange(pd.pptfx[i])) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
       ULONG i = 0;
@@ -108,13 +108,17 @@ PATHOBJ* CreatePathFromFigures(const FlatPath& flat) {
   if (!ppo) return nullptr;
   for (const FlatFigure& f : flat.figures) {
     if (f.count < 2) continue;
-    if (f.first > flat.points.size() || f.count > flat.points.size() - f.first || f.count - 1 > 0xFFFFFFFFu) {
+    if (f.first > flat.points.size() || f.count > flat.points.size() - f.first) {
       EngDeletePath(ppo);
       return Fail<PATHOBJ*>(nullptr, ERROR_INVALID_PARAMETER);
     }
     const POINTFIX* p = flat.points.data() + f.first;
-    if (!PathMoveTo(ppo, p[0]) || !PathPolyLineTo(ppo, p + 1, static_cast<ULONG>(f.count - 1)) ||
-        (f.closed && !PathCloseFigure(ppo))) {
+    bool ok = PathMoveTo(ppo, p[0]) != FALSE;
+    for (size_t at = 1; ok && at < f.count; at += kMaxCallPoints) {
+      const size_t n = std::min(kMaxCallPoints, f.count - at);  // as many calls as the cap asks
+      ok = PathPolyLineTo(ppo, p + at, static_cast<ULONG>(n)) != FALSE;
+    }
+    if (!ok || (f.closed && !PathCloseFigure(ppo))) {
       EngDeletePath(ppo);
       return nullptr;
     }

@@ -31,8 +31,9 @@ constexpr size_t kMaxFlatPoints = size_t{1} << 22;
 // The path's figures with every Bezier replaced by lines that stay within 1/16 device unit of
 // the curve; a curve whose control points bend by more than about 350,000 units (a second
 // difference) gets kMaxCurveSegments lines and a coarser fit. Repeated points are dropped.
-// Refuses paths of more than kMaxCallPoints points, coordinates beyond +-kMaxDeviceCoord units
-// and Bezier records whose points do not come in threes.
+// Refuses paths of more than kMaxFlatPoints points (a path holds the points of many calls, each
+// capped when it was built), coordinates beyond +-kMaxDeviceCoord units and Bezier records whose
+// points do not come in threes.
 PLATFORM_CPP_API BOOL FlattenPath(PATHOBJ* ppo, FlatPath* out);
 
 // A geometric stroke of the path with pla's width, end cap, join, miter limit and style, all in

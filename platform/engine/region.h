@@ -101,5 +101,8 @@ PLATFORM_CPP_API int ScanPolygons(Region* out, const POINTFIX* ppt, const ULONG*
                                   const RECTL& rclClip);
 // The same for a path: Beziers flattened, every figure closed.
 PLATFORM_CPP_API int ScanPath(Region* out, PATHOBJ* ppo, int iFillMode, const RECTL& rclClip);
+// The same for figures the layer made itself (a widened stroke): up to kMaxFlatPoints points.
+struct FlatPath;
+PLATFORM_CPP_API int ScanFlatPath(Region* out, const FlatPath& flat, int iFillMode, const RECTL& rclClip);
 
 }  // namespace velq::plat

@@ -332,11 +332,13 @@ int ScanPolygons(Region* out, const POINTFIX* ppt, const ULONG* pcpt, ULONG cPol
   });
 }
 
-int ScanPath(Region* out, PATHOBJ* ppo, int iFillMode, const RECTL& rclClip) {
-  if (!out || !ClipOk(rclClip, iFillMode)) return Fail(0, ERROR_INVALID_PARAMETER);
+int ScanFlatPath(Region* out, const FlatPath& flat, int iFillMode, const RECTL& rclClip) {
+  if (!out || !ClipOk(rclClip, iFillMode) || flat.points.size() > kMaxFlatPoints) return Fail(0, ERROR_INVALID_PARAMETER);
+  for (const FlatFigure& f : flat.figures)
+    if (f.first > flat.points.size() || f.count > flat.points.size() - f.first) return Fail(0, ERROR_INVALID_PARAMETER);
+  for (const POINTFIX& p : flat.points)
+    if (!FixInRange(p)) return Fail(0, ERROR_INVALID_PARAMETER);
   return Guarded<int>(0, [&]() -> int {
-    FlatPath flat;
-    if (!FlattenPath(ppo, &flat)) return 0;
     Region result;
     if (rclClip.left < rclClip.right && rclClip.top < rclClip.bottom) {
       Scanner scanner(rclClip, iFillMode);
@@ -346,6 +348,15 @@ int ScanPath(Region* out, PATHOBJ* ppo, int iFillMode, const RECTL& rclClip) {
     }
     *out = std::move(result);
     return out->Kind();
+  });
+}
+
+int ScanPath(Region* out, PATHOBJ* ppo, int iFillMode, const RECTL& rclClip) {
+  if (!out || !ClipOk(rclClip, iFillMode)) return Fail(0, ERROR_INVALID_PARAMETER);
+  return Guarded<int>(0, [&]() -> int {
+    FlatPath flat;
+    if (!FlattenPath(ppo, &flat)) return 0;
+    return ScanFlatPath(out, flat, iFillMode, rclClip);
   });
 }
 

@@ -307,12 +307,26 @@ TEST(EngineScan, RefusesHostileCountsAndCoordinates) {
   EXPECT_FALSE(FlattenPath(nullptr, &flat));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(ScanPath(&r, nullptr, WINDING, clip), 0);
-  // A path longer than one call may be, built from several calls, is refused when scanned.
+  // A path of many calls is scanned up to the layer's own limit, and refused beyond it.
   PathBuilder longPath;
   longPath.MoveTo(PtFx(0, 0));
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(PathPolyLineTo(longPath.get(), million.data(), static_cast<ULONG>(kMaxCallPoints / 4)));
+  Region dots;
+  EXPECT_EQ(ScanPath(&dots, longPath.get(), WINDING, clip), NULLREGION);
+  million.resize(kMaxCallPoints, POINTFIX{32, 16});
+  for (size_t total = 5 * (kMaxCallPoints / 4); total <= kMaxFlatPoints; total += kMaxCallPoints)
+    ASSERT_TRUE(PathPolyLineTo(longPath.get(), million.data(), static_cast<ULONG>(kMaxCallPoints)));
+  SetLastError(0);
   EXPECT_EQ(ScanPath(&r, longPath.get(), WINDING, clip), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(unchanged());
+  // Figures of the layer's own that point outside their points.
+  FlatPath stray;
+  stray.points.assign(4, POINTFIX{16, 16});
+  stray.figures.push_back({2, 5, true});
+  EXPECT_EQ(ScanFlatPath(&r, stray, WINDING, clip), 0);
+  stray.figures[0] = {size_t{0} - 1, 2, true};
+  EXPECT_EQ(ScanFlatPath(&r, stray, WINDING, clip), 0);
   EXPECT_TRUE(unchanged());
 }
 

@@ -36,12 +36,8 @@ LINEATTRS Attrs(double width, ULONG cap, ULONG join, double miter = 10) {
 bool Stroke(PATHOBJ* ppo, const LINEATTRS& la, Region* out) {
   FlatPath flat;
   if (!WidenPath(ppo, &la, &flat)) return false;
-  std::vector<ULONG> counts;
-  for (const FlatFigure& f : flat.figures) {
-    EXPECT_TRUE(f.closed);
-    counts.push_back(static_cast<ULONG>(f.count));
-  }
-  return ScanPolygons(out, flat.points.data(), counts.data(), static_cast<ULONG>(counts.size()), WINDING, kClip) != 0;
+  for (const FlatFigure& f : flat.figures) EXPECT_TRUE(f.closed);
+  return ScanFlatPath(out, flat, WINDING, kClip) != 0;
 }
 
 size_t PixelCount(const Region& r) {
@@ -105,6 +101,29 @@ TEST(EngineWiden, GivesThePolygonsAsAPathThatFillsTheSame) {
   ASSERT_NE(ScanPath(&viaPath, widened, WINDING, kClip), 0);
   EXPECT_TRUE(direct.Equals(viaPath));
   EXPECT_FALSE(direct.IsEmpty());
+  EngDeletePath(widened);
+
+  // An outline longer than one call may add goes into the path in several.
+  PathBuilder wave;
+  std::vector<POINTFIX> pts;
+  for (int i = 0; i < 100000; ++i) pts.push_back({(i % 1000) * 40, (i % 2) * 160 + (i / 1000) * 400});
+  wave.MoveTo({0, 0});
+  ASSERT_TRUE(PathPolyLineTo(wave.get(), pts.data(), static_cast<ULONG>(pts.size())));
+  const LINEATTRS thin = Attrs(2, ENDCAP_BUTT, JOIN_ROUND);
+  ASSERT_TRUE(WidenPath(wave.get(), &thin, &flat));
+  ASSERT_EQ(flat.figures.size(), 1u);
+  ASSERT_GT(flat.figures[0].count, kMaxCallPoints);
+  widened = CreatePathFromFigures(flat);
+  ASSERT_NE(widened, nullptr);
+  size_t points = 0;
+  PATHOBJ_vEnumStart(widened);
+  BOOL more;
+  do {
+    PATHDATA pd{};
+    more = PATHOBJ_bEnum(widened, &pd);
+    points += pd.count;
+  } while (more);
+  EXPECT_EQ(points, flat.figures[0].count);
   EngDeletePath(widened);
 }
 
