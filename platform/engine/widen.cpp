@@ -243,8 +243,9 @@ void StrokeFigure(const std::vector<Vec>& p, bool closed, Style& style, Widener&
     if (style.On()) add(a);
     while (at < len) {
       if (budget-- == 0) throw std::length_error("style too fine");
-      const double step = std::min(style.Left(), len - at);
-      at += step;
+      const double rest = len - at;
+      const double step = std::min(style.Left(), rest);
+      at = step == rest ? len : at + step;  // the segment's end exactly, whatever the rounding
       style.Use(step);
       const Vec v = at >= len ? b : a + (at / len) * (b - a);
       if (style.On()) add(v);
