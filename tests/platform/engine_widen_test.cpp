@@ -275,6 +275,40 @@ TEST(EngineWiden, PlacesDashesOfEveryCapAndJoinWithinAPixelOfTheIdealOutline) {
       }
 }
 
+TEST(EngineWiden, StrokesCurvesAsTheSetWithinHalfTheWidthOfThem) {
+  // An S of two curves with round caps and joins: the pixels whose centres lie within half the
+  // width of the curve, but for centres right at that distance.
+  const POINTFIX c[7] = {PtFx(20, 100), PtFx(20, 20),  PtFx(90, 20),  PtFx(90, 80),
+                         PtFx(90, 140), PtFx(160, 150), PtFx(170, 60)};
+  PathBuilder path;
+  path.MoveTo(c[0]).BezierTo(c[1], c[2], c[3]).BezierTo(c[4], c[5], c[6]);
+  Region r;
+  const double width = 11, h = width / 2;
+  ASSERT_TRUE(Stroke(path.get(), Attrs(width, ENDCAP_ROUND, JOIN_ROUND), &r));
+  std::vector<Seg> fine;
+  double px = c[0].x / 16.0, py = c[0].y / 16.0;
+  for (int k = 0; k < 2; ++k)
+    for (int i = 1; i <= 250; ++i) {
+      const double t = i / 250.0, u = 1 - t;
+      const POINTFIX* p = c + 3 * k;
+      const double x = (u * u * u * p[0].x + 3 * u * u * t * p[1].x + 3 * u * t * t * p[2].x + t * t * t * p[3].x) / 16;
+      const double y = (u * u * u * p[0].y + 3 * u * u * t * p[1].y + 3 * u * t * t * p[2].y + t * t * t * p[3].y) / 16;
+      fine.push_back({px, py, x, y});
+      px = x, py = y;
+    }
+  const PixelGrid g = GridOf(r, RECTL{0, 0, 190, 160});
+  size_t inside = 0;
+  g.ForEach([&](LONG x, LONG y) {
+    double dist = 1e300;
+    bool unused;
+    for (const Seg& s : fine) dist = std::min(dist, Distance(s, x + 0.5, y + 0.5, 0, &unused));
+    if (std::fabs(dist - h) < 0.1) return;
+    inside += dist < h;
+    ASSERT_EQ(g.Get(x, y), dist < h) << "at " << x << "," << y << " distance " << dist;
+  });
+  EXPECT_GT(inside, 1500u);
+}
+
 TEST(EngineWiden, DrawsNothingForFiguresWithoutLengthAndRefusesBadAttributes) {
   PathBuilder dot;
   dot.MoveTo(PtFx(5, 5)).LinesTo({PtFx(5, 5), PtFx(5, 5)});
