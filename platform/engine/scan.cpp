@@ -208,7 +208,13 @@ class Scanner {
     const int64_t top = std::max<int64_t>(FirstCentreAtOrAfter(a.y), clip_.top);
     const int64_t bottom = std::min<int64_t>(FirstCentreAtOrAfter(b.y), clip_.bottom);
     if (top >= bottom) return;
-    edges_.push_back(RawEdge{a, b, static_cast<LONG>(top), static_cast<LONG>(bottom), down ? 1 : -1});
+    // Columns only ever at or right of the clip: nothing within it depends on the edge. Columns
+    // only at or left of it: only the winding counts, which a vertical edge left of the clip
+    // keeps without stepping.
+    if (FirstCentreAtOrAfter(std::min(a.x, b.x)) >= clip_.right) return;
+    RawEdge e{a, b, static_cast<LONG>(top), static_cast<LONG>(bottom), down ? 1 : -1};
+    if (FirstCentreAtOrAfter(std::max(a.x, b.x)) <= clip_.left) e.a.x = e.b.x = (clip_.left - 1) * 16 + 8;
+    edges_.push_back(e);
   }
 
   void Expect(size_t points) { edges_.reserve(points); }
@@ -281,9 +287,11 @@ class Scanner {
       else
         spans.push_back({static_cast<LONG>(l), static_cast<LONG>(r)});
     };
+    // A span still open after the last crossing ends at edges right of the clip, left out.
     if (mode_ == ALTERNATE) {
       // Every crossing toggles: the spans run from each even crossing to the next.
       for (size_t i = 0; i + 1 < n; i += 2) add(col[i], col[i + 1]);
+      if (n % 2) add(col[n - 1], clip_.right);
       return;
     }
     int winding = 0;
@@ -295,6 +303,7 @@ class Scanner {
       if (isIn && !wasIn) start = col[i];
       if (!isIn && wasIn) add(start, col[i]);
     }
+    if (winding != 0) add(start, clip_.right);
   }
 
   RECTL clip_;

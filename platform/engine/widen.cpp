@@ -38,6 +38,9 @@ Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
 Vec operator*(double s, Vec a) { return {s * a.x, s * a.y}; }
 bool operator==(Vec a, Vec b) { return a.x == b.x && a.y == b.y; }
 
+// To the nearest 28.4 value, halves away from zero (|v| is within the coordinate range).
+FIX Round(double v) { return static_cast<FIX>(v + (v >= 0 ? 0.5 : -0.5)); }
+
 Vec Rotate(Vec v, double a) {
   const double c = std::cos(a), s = std::sin(a);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
@@ -65,7 +68,7 @@ class Widener {
     norms_.resize(nseg);
     for (size_t i = 0; i < nseg; ++i) {
       const Vec d = p[(i + 1) % m] - p[i];
-      const double len = std::hypot(d.x, d.y);
+      const double len = std::sqrt(d.x * d.x + d.y * d.y);
       dirs_[i] = (1.0 / len) * d;
       norms_[i] = {-dirs_[i].y, dirs_[i].x};
     }
@@ -104,17 +107,19 @@ class Widener {
   // orientation, so the winding rule fills exactly that union.
   void Vertex(Vec p, size_t i, size_t j, double side) {
     const Vec &d1 = dirs_[i], &d2 = dirs_[j], &n1 = norms_[i], &n2 = norms_[j];
+    // The turn phi from d1 to d2 is atan2(cross, dot); only its sign is needed but for arcs.
     const double cross = d1.x * d2.y - d1.y * d2.x, dot = d1.x * d2.x + d1.y * d2.y;
-    const double phi = std::atan2(cross, dot);
-    const double outer = phi > 0 ? -1.0 : 1.0;
+    const bool straight = cross == 0 && dot > 0;
+    const double outer = !straight && !std::signbit(cross) ? -1.0 : 1.0;  // phi > 0: the - side
     const Vec& nFrom = side > 0 ? n1 : n2;
     const Vec& nTo = side > 0 ? n2 : n1;
     poly_.push_back(Corner(p, nFrom, side));
-    if (phi != 0.0 && outer == side) {
+    if (!straight && outer == side) {
       if (join_ == JOIN_ROUND) {
-        Arc(p, side * nFrom, side * phi);
-      } else if (join_ == JOIN_MITER && std::cos(phi / 2) * limit_ >= 1.0) {
-        poly_.push_back(p + (outer * h_ / (1.0 + std::cos(phi))) * (n1 + n2));
+        Arc(p, side * nFrom, side * std::atan2(cross, dot));
+      } else if (join_ == JOIN_MITER && std::sqrt((1.0 + dot) / 2) * limit_ >= 1.0) {
+        // cos(phi / 2) from cos(phi) = dot; the tip where the outer edges meet.
+        poly_.push_back(p + (outer * h_ / (1.0 + dot)) * (n1 + n2));
       }
     } else {
       poly_.push_back(p);
@@ -135,7 +140,7 @@ class Widener {
     const size_t start = out_.points.size();
     for (const Vec& v : poly_) {
       if (!(std::fabs(v.x) <= kMaxFix && std::fabs(v.y) <= kMaxFix)) throw std::domain_error("stroke out of range");
-      const POINTFIX q{static_cast<FIX>(std::lround(v.x)), static_cast<FIX>(std::lround(v.y))};
+      const POINTFIX q{Round(v.x), Round(v.y)};
       if (out_.points.size() > start && out_.points.back().x == q.x && out_.points.back().y == q.y) continue;
       out_.points.push_back(q);
     }
@@ -238,7 +243,7 @@ void StrokeFigure(const std::vector<Vec>& p, bool closed, Style& style, Widener&
   if (style.On()) firstAtStart = true;
   for (size_t i = 0; i < nseg; ++i) {
     const Vec a = p[i], b = p[(i + 1) % m];
-    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    const double len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
     double at = 0;
     if (style.On()) add(a);
     while (at < len) {
