@@ -87,13 +87,15 @@ class PLATFORM_CPP_API Region {
 // the region: DC_TRIVIAL when the region holds all of prclDraw, DC_RECT when the part of the
 // region within it is one rectangle (or nothing), DC_COMPLEX otherwise; iFComplexity FC_RECT,
 // FC_RECT4 or FC_COMPLEX by the rectangles of that part; rclBounds the region's bounds within
-// prclDraw. The enumeration with bAll and CLIPOBJ_ppoGetPath give the whole region. Free it with
-// DeleteClipObject.
+// prclDraw. The enumeration with bAll and CLIPOBJ_ppoGetPath give the whole region (for
+// DC_TRIVIAL, as for every trivial clip, rclBounds). Free it with DeleteClipObject.
 PLATFORM_CPP_API CLIPOBJ* CreateRegionClipObject(const Region& rgn, const RECTL* prclDraw);
 
 // Scan conversion. A device pixel is in the result when its centre lies inside the outline under
-// the fill rule (ALTERNATE or WINDING); a centre on an edge belongs to the pixel right of or below
-// the edge. Only pixels within rclClip are computed; rows and spans outside it cost nothing.
+// the fill rule (ALTERNATE or WINDING); a centre on the outline counts where the inside lies right
+// of it or below it (a shape's left and top edges hold their centres, its right and bottom edges
+// do not). Only pixels within rclClip are computed: rows outside it cost nothing, and edges wholly
+// beside it are not stepped.
 // Polygons are given in 28.4: cPolys counts, pcpt[i] points each (the last point joins the first);
 // polygons of fewer than three points add nothing. Answers the kind of *out, 0 on failure (more
 // than kMaxCallPoints points, a coordinate beyond +-kMaxDeviceCoord units, a bad rule or clip).
