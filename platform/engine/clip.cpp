@@ -7,18 +7,17 @@
 #include "platform/engine/internal/engine_state.h"
 #include "platform/engine/internal/region.h"
 #include "platform/engine/objects.h"
+#include "platform/engine/region.h"
 
 namespace velq::plat::engine {
 namespace {
-
-constexpr LONG kMaxCoord = 0x7FFFFFF;  // a device coordinate that 28.4 can still hold
 
 struct EngineClip;
 using ClipHeader = ObjectHeader<CLIPOBJ, EngineClip>;
 
 struct EngineClip {
   ClipHeader hdr{};
-  std::vector<RegionBand> bands;  // region clips only
+  Region region;                  // region clips only
   std::vector<RECTL> pending;     // the enumeration's rectangles
   size_t next = 0;
 
@@ -38,7 +37,7 @@ RECTL Intersect(const RECTL& a, const RECTL& b) {
 }
 
 bool InRange(const RECTL& r) {
-  auto ok = [](LONG v) { return v >= -kMaxCoord && v <= kMaxCoord; };
+  auto ok = [](LONG v) { return v >= -kMaxDeviceCoord && v <= kMaxDeviceCoord; };
   return ok(r.left) && ok(r.top) && ok(r.right) && ok(r.bottom);
 }
 
@@ -53,12 +52,14 @@ std::vector<RECTL> Ordered(const EngineClip& clip, bool all, ULONG direction) {
   }
   const bool leftward = direction == CD_LEFTDOWN || direction == CD_LEFTUP;
   const bool upward = direction == CD_RIGHTUP || direction == CD_LEFTUP;
-  const size_t nb = clip.bands.size();
+  const auto& bands = clip.region.bands();
+  const RegionSpan* spans = clip.region.spans().data();
+  const size_t nb = bands.size();
   for (size_t bi = 0; bi < nb; ++bi) {
-    const RegionBand& band = clip.bands[upward ? nb - 1 - bi : bi];
-    const size_t ns = band.spans.size();
+    const RegionBand& band = bands[upward ? nb - 1 - bi : bi];
+    const size_t ns = band.count;
     for (size_t si = 0; si < ns; ++si) {
-      const Span& s = band.spans[leftward ? ns - 1 - si : si];
+      const RegionSpan& s = spans[band.first + (leftward ? ns - 1 - si : si)];
       RECTL r{s.left, band.top, s.right, band.bottom};
       if (!all) r = Intersect(r, co.rclBounds);
       if (!IsEmpty(r)) out.push_back(r);
@@ -90,26 +91,45 @@ CLIPOBJ* CreateClipObject(const RECTL* prcl, ULONG c, const RECTL* prclDraw) {
     for (ULONG i = 0; i < c; ++i)
       if (!InRange(prcl[i])) return Fail<CLIPOBJ*>(nullptr, ERROR_INVALID_PARAMETER);
     auto clip = std::make_unique<EngineClip>();
-    clip->bands = MakeRegion(prcl, c);
-    RECTL bounds{0, 0, 0, 0};
-    size_t count = 0;
-    for (const RegionBand& b : clip->bands) {
-      const RECTL r{b.spans.front().left, b.top, b.spans.back().right, b.bottom};
-      if (count == 0) {
-        bounds = r;
-      } else {
-        bounds.left = std::min(bounds.left, r.left);
-        bounds.right = std::max(bounds.right, r.right);
-        bounds.bottom = r.bottom;
-      }
-      count += b.spans.size();
-    }
+    if (!clip->region.SetRects(prcl, c)) return nullptr;
+    const RECTL bounds = clip->region.Bounds();
+    const size_t count = clip->region.RectCount();
     CLIPOBJ& co = clip->hdr.obj;
     co.iUniq = NextUniq();
     co.rclBounds = prclDraw ? Intersect(bounds, *prclDraw) : bounds;
     co.iDComplexity = static_cast<BYTE>(count > 1 ? DC_COMPLEX : DC_RECT);
     co.iFComplexity = static_cast<BYTE>(count <= 1 ? FC_RECT : count <= 4 ? FC_RECT4 : FC_COMPLEX);
     co.iMode = static_cast<BYTE>(TC_RECTANGLES);
+    clip->pending = Ordered(*clip, true, CD_ANY);
+    return &clip.release()->hdr.obj;
+  });
+}
+
+CLIPOBJ* CreateRegionClipObject(const Region& rgn, const RECTL* prclDraw) {
+  return Guarded<CLIPOBJ*>(nullptr, [&]() -> CLIPOBJ* {
+    if (prclDraw && !InRange(*prclDraw)) return Fail<CLIPOBJ*>(nullptr, ERROR_INVALID_PARAMETER);
+    auto clip = std::make_unique<EngineClip>();
+    if (!clip->region.CopyFrom(rgn)) return nullptr;
+    CLIPOBJ& co = clip->hdr.obj;
+    co.iUniq = NextUniq();
+    co.iMode = static_cast<BYTE>(TC_RECTANGLES);
+    // The complexity is that of the part of the region the call can touch.
+    size_t count = rgn.RectCount();
+    RECTL bounds = rgn.Bounds();
+    if (prclDraw) {
+      Region window, part;
+      if (!window.SetRect(*prclDraw) || !part.Combine(rgn, window, RGN_AND)) return nullptr;
+      count = part.RectCount();
+      bounds = part.Bounds();
+    }
+    co.rclBounds = bounds;
+    if (prclDraw && rgn.ContainsRect(*prclDraw)) {
+      co.iDComplexity = static_cast<BYTE>(DC_TRIVIAL);
+      co.iFComplexity = static_cast<BYTE>(FC_RECT);
+    } else {
+      co.iDComplexity = static_cast<BYTE>(count > 1 ? DC_COMPLEX : DC_RECT);
+      co.iFComplexity = static_cast<BYTE>(count <= 1 ? FC_RECT : count <= 4 ? FC_RECT4 : FC_COMPLEX);
+    }
     clip->pending = Ordered(*clip, true, CD_ANY);
     return &clip.release()->hdr.obj;
   });
@@ -176,7 +196,7 @@ PLATFORM_API PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
       if (IsEmpty(r)) return true;
       return AddPolygon(ppo, {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}});
     }
-    for (const auto& loop : RegionOutline(clip->bands))
+    for (const auto& loop : RegionOutline(clip->region))
       if (!AddPolygon(ppo, loop)) return false;
     return true;
   });

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "platform/engine/internal/engine_state.h"
+#include "platform/engine/internal/path_object.h"
 #include "platform/engine/objects.h"
+#include "platform/engine/region.h"
 
 namespace velq::plat::engine {
 namespace {
@@ -70,7 +72,19 @@ struct EnginePath {
 
 EnginePath* PathOf(PATHOBJ* ppo) { return OwnerOf<EnginePath>(ppo, kPathMagic); }
 
+// Points of one call: at most kMaxCallPoints, each within +-kMaxDeviceCoord device units.
+bool PointsOk(const POINTFIX* p, ULONG n) {
+  constexpr int64_t kMaxFix = int64_t{kMaxDeviceCoord} * 16;
+  if (n > kMaxCallPoints) return false;
+  for (ULONG i = 0; i < n; ++i)
+    if (p[i].x < -kMaxFix || p[i].x > kMaxFix || p[i].y < -kMaxFix || p[i].y > kMaxFix) return false;
+  return true;
+}
+
 }  // namespace
+
+bool IsEnginePath(PATHOBJ* ppo) { return PathOf(ppo) != nullptr; }
+
 }  // namespace velq::plat::engine
 
 using namespace velq::plat;
@@ -87,7 +101,7 @@ PATHOBJ* CreatePathObject() {
 
 BOOL PathMoveTo(PATHOBJ* ppo, POINTFIX ptfx) {
   EnginePath* path = PathOf(ppo);
-  if (!path) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
+  if (!path || !PointsOk(&ptfx, 1)) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     path->figures.push_back(Figure{{Run{false, {ptfx}}}, false});
     path->Note(ptfx);
@@ -98,7 +112,7 @@ BOOL PathMoveTo(PATHOBJ* ppo, POINTFIX ptfx) {
 
 BOOL PathPolyLineTo(PATHOBJ* ppo, const POINTFIX* pptfx, ULONG cptfx) {
   EnginePath* path = PathOf(ppo);
-  if (!path || (cptfx && !pptfx)) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
+  if (!path || (cptfx && !pptfx) || !PointsOk(pptfx, cptfx)) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     Figure* fig = path->Current();
     if (!fig) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
@@ -115,7 +129,8 @@ BOOL PathPolyLineTo(PATHOBJ* ppo, const POINTFIX* pptfx, ULONG cptfx) {
 
 BOOL PathPolyBezierTo(PATHOBJ* ppo, const POINTFIX* pptfx, ULONG cptfx) {
   EnginePath* path = PathOf(ppo);
-  if (!path || (cptfx && !pptfx) || cptfx % 3 != 0) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
+  if (!path || (cptfx && !pptfx) || cptfx % 3 != 0 || !PointsOk(pptfx, cptfx))
+    return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     Figure* fig = path->Current();
     if (!fig) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
