@@ -1,0 +1,6 @@
+# The job-finishing core's library (finishing/core): the decision over the model's descriptor with
+# its helpers, and its services (hash tables, streams, action lists, the pool's resizing).
+set(VELQ_JFCORE_TEST_DIR "${CMAKE_CURRENT_LIST_DIR}/core")
+velq_test(finishing_decision LABEL finishing
+  SOURCES ${VELQ_JFCORE_TEST_DIR}/decision_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
+  LIBS velq_jfcore velq_pscore velq_model)
