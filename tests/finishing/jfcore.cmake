@@ -2,5 +2,6 @@
 # its helpers, and its services (hash tables, streams, action lists, the pool's resizing).
 set(VELQ_JFCORE_TEST_DIR "${CMAKE_CURRENT_LIST_DIR}/core")
 velq_test(finishing_decision LABEL finishing
-  SOURCES ${VELQ_JFCORE_TEST_DIR}/decision_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
+  SOURCES ${VELQ_JFCORE_TEST_DIR}/decision_test.cpp ${VELQ_JFCORE_TEST_DIR}/check_test.cpp
+          ${VELQ_JFCORE_TEST_DIR}/descriptor_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
   LIBS velq_jfcore velq_pscore velq_model)
