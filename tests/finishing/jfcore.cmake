@@ -5,3 +5,4 @@ velq_test(finishing_decision LABEL finishing
   SOURCES ${VELQ_JFCORE_TEST_DIR}/decision_test.cpp ${VELQ_JFCORE_TEST_DIR}/check_test.cpp
           ${VELQ_JFCORE_TEST_DIR}/descriptor_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
   LIBS velq_jfcore velq_pscore velq_model)
+velq_test(finishing_pool_resize LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/pool_resize_test.cpp LIBS velq_corepool)
