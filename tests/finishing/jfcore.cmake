@@ -8,3 +8,6 @@ velq_test(finishing_decision LABEL finishing
 velq_test(finishing_pool_resize LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/pool_resize_test.cpp LIBS velq_corepool)
 velq_test(finishing_services LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/services_test.cpp LIBS velq_jfcore)
 velq_test(finishing_alloc_failure LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/alloc_failure_test.cpp LIBS velq_jfcore)
+velq_test(finishing_actions LABEL finishing
+  SOURCES ${VELQ_JFCORE_TEST_DIR}/actions_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
+  LIBS velq_jfcore velq_pscore)
