@@ -86,10 +86,10 @@ void ApplyLayout(const _MCB* mcb, const JFDATA* jf, _CDEVMODE* dm, JOBFINISHREC&
       // The entry iMultiImage - 1, bounded by the table (its count and its end entry); a columns
       // value of 0 or less gives no grid.
       usable = false;
-      const INT at = multiImage - 1;
-      if (at >= 0 && static_cast<DWORD>(at) < nup.dwCount) {
+      const long long at = static_cast<long long>(multiImage) - 1;
+      if (at >= 0 && at < static_cast<long long>(nup.dwCount)) {
         bool ended = false;
-        for (INT i = 0; i <= at && !ended; ++i) ended = nup.lpEntries[i].iPagesPerSheet == -1;
+        for (long long i = 0; i <= at && !ended; ++i) ended = nup.lpEntries[i].iPagesPerSheet == -1;
         const JFNUPENTRY& e = nup.lpEntries[at];
         const INT rows = !ended && e.iColumns > 0 ? e.iPagesPerSheet / e.iColumns : 0;
         if (rows > 0 && e.iColumns <= 0xFFFF && rows <= 0xFFFF) {
