@@ -2,7 +2,7 @@
 // job-finishing decision: the model data define the descriptors, the job-finishing core reads them
 // and builds a job's `JOBFINISHREC`, and the PostScript core's job-finishing check may change it.
 //
-// These are in-process records with named fields of native width in the specified order. Every
+// These are in-process records with named fields of native width in their documented order. Every
 // map and table of the descriptor carries its length, and readers bound each index by it. The
 // journal writer serialises JOBFINISHREC field by field; its byte layout is the journal format's.
 #pragma once

@@ -14,7 +14,7 @@ class Check : public JfTest, public ::testing::WithParamInterface<Slot49> {
   void SetUp() override {
     JfTest::SetUp();
     if (GetParam() == Slot49::kTestCopy) {
-      table.apfnSlots[CORE_SLOT_CHECKJOBFINISH] = reinterpret_cast<PFN>(&CheckJobFinishAsSpecified);
+      table.apfnSlots[CORE_SLOT_CHECKJOBFINISH] = reinterpret_cast<PFN>(&CheckJobFinishCopy);
     } else {
       table.apfnSlots[CORE_SLOT_CHECKJOBFINISH] = velq::pscore::CoreFuncTable().apfnSlots[CORE_SLOT_CHECKJOBFINISH];
       if (table.apfnSlots[CORE_SLOT_CHECKJOBFINISH] == nullptr) GTEST_SKIP() << "the core's slot 49 is still empty";

@@ -43,7 +43,7 @@ inline std::string Describe(const JOBFINISHREC& r) {
 
 // The PostScript core's job-finishing check as its table gives it: the DEVMODE's fDownloadingFont,
 // then for N-up the model's answer to code 4, which may take N-up off the record.
-inline BOOL CheckJobFinishAsSpecified(_MCB* mcb, _CDEVMODE* dm, JOBFINISHREC* rec, BOOL* downloadingFont) {
+inline BOOL CheckJobFinishCopy(_MCB* mcb, _CDEVMODE* dm, JOBFINISHREC* rec, BOOL* downloadingFont) {
   const velq::pscore::CoreSettings s{mcb, dm};
   *downloadingFont = velq::pscore::GetRawSetting(s, velq::model::setting::fDownloadingFont) != 0 ? TRUE : FALSE;
   if ((rec->wJobFinishFlags & JFREC_NUP) == 0 || velq::pscore::QueryJobFinishOption(mcb, nullptr, dm) != 0) {
