@@ -29,10 +29,14 @@ struct Setting {
   INT value;
 };
 
+// Whether the job is recorded: not at all, because it needs finishing, or because the
+// descriptor forces it.
+enum Need { kPlain, kNeeded, kForced };
+
 struct Row {
   const char* what;
   std::vector<Setting> settings;
-  BOOL recorded;
+  Need need;
   std::function<void(JOBFINISHREC&)> expect;  // from DefaultRecord
   SHORT duplexAfter = 0;                       // 0: unchanged
 };
@@ -68,6 +72,7 @@ class Decision : public JfTest {
   }
   void RunRows(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
+      mcb->lpJfData = family;
       ResetDevmode();
       Apply(row.settings);
       const SHORT duplexBefore = dm()->dm.dmDuplex;
@@ -77,59 +82,65 @@ class Decision : public JfTest {
       const BOOL recorded = GetJobFinishConfig(mcb.get(), dm(), &got, &embed);
       JOBFINISHREC want = DefaultRecord();
       if (row.expect) row.expect(want);
-      EXPECT_EQ(recorded != 0, row.recorded != 0) << row.what;
+      EXPECT_EQ(recorded != 0, row.need != kPlain) << row.what;
       EXPECT_EQ(Describe(got), Describe(want)) << row.what;
       EXPECT_EQ(embed, FALSE) << row.what;
       EXPECT_EQ(dm()->dm.dmDuplex, row.duplexAfter != 0 ? row.duplexAfter : duplexBefore) << row.what;
+
+      // Without the forcing condition only the jobs that need finishing are recorded.
+      OwnDescriptor().lpForceDep = nullptr;
+      ResetDevmode();
+      Apply(row.settings);
+      EXPECT_EQ(GetJobFinishConfig(mcb.get(), dm(), &got, nullptr) != 0, row.need == kNeeded) << row.what;
     }
   }
 };
 
 TEST_F(Decision, FamilyADescriptorOverTheOptions) {
   const std::vector<Row> rows = {
-      {"defaults: the job stays plain", {}, FALSE, nullptr},
-      {"N-up chosen, iMultiImage 0: no N-up", {{"iJFOption", 1}, {"iMultiImage", 0}}, FALSE, nullptr},
-      {"N-up 2 pages: 1 column, 2 rows", {{"iMultiImage", 1}}, TRUE, [](auto& r) { Nup(r, 1, 2); }},
-      {"N-up 6 pages: 2 x 3", {{"iMultiImage", 3}}, TRUE, [](auto& r) { Nup(r, 2, 3); }},
-      {"N-up 16 pages: 4 x 4", {{"iMultiImage", 6}}, TRUE, [](auto& r) { Nup(r, 4, 4); }},
-      {"N-up 4 pages: 2 x 2", {{"iMultiImage", 2}}, TRUE, [](auto& r) { Nup(r, 2, 2); }},
-      {"N-up 8 pages: 2 x 4", {{"iMultiImage", 4}}, TRUE, [](auto& r) { Nup(r, 2, 4); }},
-      {"N-up 9 pages: 3 x 3", {{"iMultiImage", 5}}, TRUE, [](auto& r) { Nup(r, 3, 3); }},
-      {"fit to the paper", {{"iJFOption", 3}}, TRUE,
+      {"defaults: the job stays plain", {}, kPlain, nullptr},
+      {"N-up chosen, iMultiImage 0: no N-up", {{"iJFOption", 1}, {"iMultiImage", 0}}, kPlain, nullptr},
+      {"N-up 2 pages: 1 column, 2 rows", {{"iMultiImage", 1}}, kNeeded, [](auto& r) { Nup(r, 1, 2); }},
+      {"N-up 6 pages: 2 x 3", {{"iMultiImage", 3}}, kNeeded, [](auto& r) { Nup(r, 2, 3); }},
+      {"N-up 16 pages: 4 x 4", {{"iMultiImage", 6}}, kNeeded, [](auto& r) { Nup(r, 4, 4); }},
+      {"N-up 4 pages: 2 x 2", {{"iMultiImage", 2}}, kNeeded, [](auto& r) { Nup(r, 2, 2); }},
+      {"N-up 8 pages: 2 x 4", {{"iMultiImage", 4}}, kNeeded, [](auto& r) { Nup(r, 2, 4); }},
+      {"N-up 9 pages: 3 x 3", {{"iMultiImage", 5}}, kNeeded, [](auto& r) { Nup(r, 3, 3); }},
+      {"fit to the paper", {{"iJFOption", 3}}, kNeeded,
        [](auto& r) { r.wLayoutType = JFLAYOUT_FIT; r.wJobFinishFlags = JFREC_LAYOUT; }},
-      {"scale 100 %: no layout", {{"iJFOption", 4}, {"iScaleFactor", 100}}, FALSE, nullptr},
-      {"scale 50 %", {{"iJFOption", 4}, {"iScaleFactor", 50}}, TRUE,
+      {"scale 100 %: no layout", {{"iJFOption", 4}, {"iScaleFactor", 100}}, kPlain, nullptr},
+      {"scale 50 %", {{"iJFOption", 4}, {"iScaleFactor", 50}}, kNeeded,
        [](auto& r) { r.wLayoutType = JFLAYOUT_SCALE; r.wScalePercent = 50; r.wJobFinishFlags = JFREC_LAYOUT; }},
-      {"poster 200 %: duplex becomes simplex", {{"iJFOption", 5}, {"iScaleFactor", 200}, {"dmDuplex", 2}}, TRUE,
+      {"poster 200 %: duplex becomes simplex", {{"iJFOption", 5}, {"iScaleFactor", 200}, {"dmDuplex", 2}}, kNeeded,
        [](auto& r) { r.wLayoutType = JFLAYOUT_POSTER; r.wScalePercent = 200; r.wJobFinishFlags = JFREC_LAYOUT; }, 1},
-      {"booklet through iJFOption 2: type 4 kept", {{"iJFOption", 2}}, TRUE,
+      {"booklet through iJFOption 2: type 4 kept", {{"iJFOption", 2}}, kNeeded,
        [](auto& r) { r.wLayoutType = JFLAYOUT_SCALED_BOOKLET; r.wBooklet = 1; r.wJobFinishFlags = JFREC_LAYOUT; }},
-      {"booklet through iJFOption 7: a type-1 booklet", {{"iJFOption", 7}}, TRUE, [](auto& r) { r.wBooklet = 1; }},
-      {"layout paper without its reference: plain", {{"iJFOption", 6}}, FALSE, nullptr},
-      {"fEnableCharSubst alone: forced", {{"fEnableCharSubst", 1}}, TRUE, nullptr},
-      {"dmCollate with 1 copy", {{"dmCollate", 1}, {"dmCopies", 1}}, FALSE, nullptr},
-      {"dmCollate with 3 copies: the player never collates", {{"dmCollate", 1}, {"dmCopies", 3}}, FALSE, nullptr},
-      {"duplex: the player never does duplex", {{"dmDuplex", 2}}, FALSE, nullptr},
-      {"PrintOrder 1: pages reversed", {{"PrintOrder", 1}}, TRUE, [](auto& r) { r.wPageOrder = 3; }},
-      {"PrintOrder 4: map value 0, so order 1", {{"PrintOrder", 4}}, FALSE, nullptr},
-      {"PrintOrder 2 and 3: the user order", {{"PrintOrder", 2}}, TRUE, [](auto& r) { r.wPageOrder = 4; }},
-      {"PrintOrder 3", {{"PrintOrder", 3}}, TRUE, [](auto& r) { r.wPageOrder = 4; }},
-      {"iScalePosition 0", {{"iScalePosition", 0}, {"PrintOrder", 1}}, TRUE,
+      {"booklet through iJFOption 7: a type-1 booklet", {{"iJFOption", 7}}, kNeeded, [](auto& r) { r.wBooklet = 1; }},
+      {"layout paper without its reference: plain", {{"iJFOption", 6}}, kPlain, nullptr},
+      {"fEnableCharSubst alone: forced", {{"fEnableCharSubst", 1}}, kForced, nullptr},
+      {"dmCollate with 1 copy", {{"dmCollate", 1}, {"dmCopies", 1}}, kPlain, nullptr},
+      {"dmCollate with 3 copies: the player never collates", {{"dmCollate", 1}, {"dmCopies", 3}}, kPlain, nullptr},
+      {"duplex: the player never does duplex", {{"dmDuplex", 2}}, kPlain, nullptr},
+      {"PrintOrder 1: pages reversed", {{"PrintOrder", 1}}, kNeeded, [](auto& r) { r.wPageOrder = 3; }},
+      {"PrintOrder 4: map value 0, so order 1", {{"PrintOrder", 4}}, kPlain, nullptr},
+      {"PrintOrder 2 and 3: the user order", {{"PrintOrder", 2}}, kNeeded, [](auto& r) { r.wPageOrder = 4; }},
+      {"PrintOrder 3", {{"PrintOrder", 3}}, kNeeded, [](auto& r) { r.wPageOrder = 4; }},
+      {"iScalePosition 0", {{"iScalePosition", 0}, {"PrintOrder", 1}}, kNeeded,
        [](auto& r) { r.wPosition = 0x11; r.wPageOrder = 3; }},
-      {"iScalePosition 8", {{"iScalePosition", 8}, {"PrintOrder", 1}}, TRUE,
+      {"iScalePosition 8", {{"iScalePosition", 8}, {"PrintOrder", 1}}, kNeeded,
        [](auto& r) { r.wPosition = 0x44; r.wPageOrder = 3; }},
-      {"separator lines with N-up", {{"iMultiImage", 1}, {"iBorderType", 4}}, TRUE,
+      {"separator lines with N-up", {{"iMultiImage", 1}, {"iBorderType", 4}}, kNeeded,
        [](auto& r) { Nup(r, 1, 2); SeparatorLines(r); }},
-      {"borders scaled with the pages", {{"iMultiImage", 1}, {"iBorderType", 4}, {"fScaleBorders", 1}}, TRUE,
+      {"borders scaled with the pages", {{"iMultiImage", 1}, {"iBorderType", 4}, {"fScaleBorders", 1}}, kNeeded,
        [](auto& r) { Nup(r, 1, 2); SeparatorLines(r); r.wJobFinishFlags |= JFREC_SCALE_BORDERS; }},
-      {"fScaleBorders without a valid border", {{"iMultiImage", 1}, {"fScaleBorders", 1}}, TRUE,
+      {"fScaleBorders without a valid border", {{"iMultiImage", 1}, {"fScaleBorders", 1}}, kNeeded,
        [](auto& r) { Nup(r, 1, 2); }},
-      {"N-up right to left", {{"iMultiImage", 3}, {"fRightToLeft", 1}}, TRUE,
+      {"N-up right to left", {{"iMultiImage", 3}, {"fRightToLeft", 1}}, kNeeded,
        [](auto& r) { Nup(r, 2, 3); r.wJobFinishFlags |= JFREC_RIGHT_TO_LEFT; }},
-      {"booklet right to left", {{"iJFOption", 7}, {"fRightToLeft", 1}}, TRUE,
+      {"booklet right to left", {{"iJFOption", 7}, {"fRightToLeft", 1}}, kNeeded,
        [](auto& r) { r.wBooklet = 1; r.wJobFinishFlags |= JFREC_RIGHT_TO_LEFT; }},
-      {"right to left alone", {{"fRightToLeft", 1}}, FALSE, nullptr},
-      {"page layout kind 2 with N-up", {{"iMultiImage", 1}, {"iPageLayout", 1}}, TRUE,
+      {"right to left alone", {{"fRightToLeft", 1}}, kPlain, nullptr},
+      {"page layout kind 2 with N-up", {{"iMultiImage", 1}, {"iPageLayout", 1}}, kNeeded,
        [](auto& r) { Nup(r, 1, 2); r.wPageLayoutKind = 2; }},
   };
   RunRows(rows);
