@@ -2,6 +2,7 @@
 // tables their records point to. The records differ only in their print rate.
 #include "model/actionlists_a.h"
 #include "model/defaults.h"
+#include "model/jobfinish_a.h"
 #include "model/modeldata.h"
 #include "model/programs_a.h"
 
@@ -18,9 +19,8 @@ using velq::model::DepWatermark;
 
 // ---- Modules ------------------------------------------------------------------------------------
 
-// One job-finishing descriptor per model index; the descriptors come with the job-finishing
-// configuration, until then no model records its jobs.
-const JFDATA* const aMarlipData[3] = {nullptr, nullptr, nullptr};
+// One job-finishing descriptor per model index: the three models share the family's.
+const JFDATA* const aMarlipData[3] = {&JfDataA, &JfDataA, &JfDataA};
 
 constexpr MODULEENTRY kEmptyModule = {nullptr, nullptr, 0, -1, nullptr};
 

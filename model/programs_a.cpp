@@ -21,6 +21,11 @@ const ProgramInfo kPrograms[] = {
     VELQ_PROGRAM(DepDuplexUnit, kRendering | kUI),
     // Add-on rows: evaluated by the host that loads the add-on.
     VELQ_PROGRAM(DepWatermark, kRendering | kUI),
+    // Job-finishing descriptor: the job-finishing core runs them through the rendering side's
+    // evaluator.
+    VELQ_PROGRAM(DepJfForce, kRendering),
+    VELQ_PROGRAM(DepJfScaleBorders, kRendering),
+    VELQ_PROGRAM(DepJfRightToLeft, kRendering),
     // Staple answer of the device capabilities (UI side only: it adds with -17).
     VELQ_PROGRAM(DepStapleSupport, kUI),
 };

@@ -37,6 +37,12 @@ inline constexpr auto DepWatermark = cond::Program(
 inline constexpr auto DepStapleSupport =
     cond::Program((F("iFinisherUnit") == 0 || F("iFinisherUnit") == 1) + 1);
 
+// Job-finishing descriptor: character substitution forces the job through the job-finishing core;
+// borders scaled with the pages; N-up and booklets right to left.
+inline constexpr auto DepJfForce = cond::Program(F("fEnableCharSubst") == 1);
+inline constexpr auto DepJfScaleBorders = cond::Program(F("fScaleBorders") == 1);
+inline constexpr auto DepJfRightToLeft = cond::Program(F("fRightToLeft") == 1);
+
 // One program of the model data with the evaluators that run it.
 struct ProgramInfo {
   const char* name;

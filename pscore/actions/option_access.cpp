@@ -144,7 +144,10 @@ INT ResolveValueRef(const _MCB* mcb, const _CDEVMODE* image, VALUEREF ref) {
     default:
       break;
   }
-  return ReadInt(reinterpret_cast<const BYTE*>(image) + base + velq::model::RefOffset(ref));
+  // The four bytes must lie inside the block's image; a reference outside it reads 0.
+  const long long offset = static_cast<long long>(base) + velq::model::RefOffset(ref);
+  if (image == nullptr || base < 0 || offset + 4 > mcb->iCompleteDevmodeSize) return 0;
+  return ReadInt(reinterpret_cast<const BYTE*>(image) + offset);
 }
 
 INT GetRawSetting(const CoreSettings& s, INT settingId) {

@@ -6,6 +6,8 @@
 // layout fields, which arrive with outside input. A stored value outside its value table gives the
 // table's first entry. Whether a setting has a value map is worked out once per model record and
 // kept; model records are static data that live as long as the process.
+//
+// Both rendering cores compile this in (velq_optionaccess): each keeps its own copy and cache.
 #pragma once
 
 #include "model/mcb.h"
@@ -22,7 +24,8 @@ struct CoreSettings {
 };
 
 // The 32-bit value a VALUEREF names in an image: part 1 from the block's iOffsetPS, part 3 from
-// its iOffsetSS, otherwise from the image's start.
+// its iOffsetSS, otherwise from the image's start. A place whose four bytes do not lie inside the
+// block's iCompleteDevmodeSize bytes reads 0.
 INT ResolveValueRef(const _MCB* mcb, const _CDEVMODE* image, VALUEREF ref);
 
 // The stored value of a setting (a 16-bit field is read as 16 bits, sign-extended). A setting id

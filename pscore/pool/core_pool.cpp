@@ -1,6 +1,7 @@
 // The rendering core's pool: allocation, release with merging, growth and trimming.
 #include "pscore/pool/core_pool.h"
 #include "pscore/pool/pool_lock.h"
+#include "pscore/pool/pool_poison.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include "platform/kernel/memory.h"
 
 #if defined(VELQ_SANITIZE)
-#include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -17,14 +17,6 @@ namespace {
 
 constexpr uint64_t kAllocated = 1;
 constexpr uint64_t kMarker = 1;  // start and end markers of a region
-
-#if defined(VELQ_SANITIZE)
-void Poison(uintptr_t a, size_t n) { ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(a), n); }
-void Unpoison(uintptr_t a, size_t n) { ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(a), n); }
-#else
-void Poison(uintptr_t, size_t) {}
-void Unpoison(uintptr_t, size_t) {}
-#endif
 
 constexpr size_t RoundUp(size_t v, size_t step) { return (v + step - 1) / step * step; }
 

@@ -78,6 +78,15 @@ class CorePool {
 
   void* Alloc(size_t n);
   void Free(void* p);
+  // Resizes an allocated block in place: growing takes a free follower (all of it, or the part
+  // needed when at least kMinBlock bytes stay free), shrinking gives back a tail of at least
+  // kMinBlock bytes. NULL when the block cannot grow in place, for a size of 0 and for a pointer
+  // that is not an allocated block; the block then stays as it was.
+  void* Resize(void* p, size_t n);
+  // Resize in place, else grow into a free predecessor (moving the data down), else allocate,
+  // copy and free. A size of 0 frees the block (NULL); no block allocates. NULL when no memory
+  // can be had: the old block then stays valid.
+  void* Realloc(void* p, size_t n);
 
   int Grow(size_t blockSize);
   BOOL Reserve(size_t size, uintptr_t* start, size_t* reserved);
@@ -117,6 +126,8 @@ class CorePool {
   void ReplaceInList(uintptr_t oldBlk, uintptr_t newBlk);
   uintptr_t Search(size_t b);
   void* Take(uintptr_t blk, size_t b, size_t requested);
+  // The data bytes of a block to be used: the first n accessible, the rest of the payload not.
+  void ExposePayload(uintptr_t blk, size_t n);
   Region* LastRegion() { return regionCount_ > 0 ? &regions_[regionCount_ - 1] : nullptr; }
   bool CheckLocked(std::string* problem);
 
@@ -143,5 +154,8 @@ void CoreHeapInit();
 void* CoreHeapAlloc(size_t size);
 void CoreHeapFree(void* p);
 int CoreHeapTrim();
+// The job-finishing core's additions (CorePool::Resize and Realloc on the module's pool).
+void* CoreHeapResize(void* p, size_t size);
+void* CoreHeapRealloc(void* p, size_t size);
 // The module's pool object, for the stress tests and the debug walker.
 velq::pscore::CorePool& CoreHeapPool();

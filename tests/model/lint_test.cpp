@@ -40,7 +40,11 @@ TEST(ModelDataLint, EveryProgramTheRecordsReachIsRegistered) {
   const velq::model::ProgramInfo* programs = velq::model::ModelPrograms(&n);
   for (const MODELDATA* md : {&ModelData0, &ModelData1, &ModelData2}) {
     const std::vector<const INT*> reached = velq::test::ProgramsOfModelData(*md);
-    EXPECT_GE(reached.size(), 18u);  // ten booklet papers, three sources, resolution, copies, duplex, add-ons, staple
+    EXPECT_GE(reached.size(), 21u);  // ten booklet papers, three sources, resolution, copies, duplex, add-ons, staple,
+                                     // three job-finishing conditions
+    for (const INT* jf : {velq::model::DepJfForce.data(), velq::model::DepJfScaleBorders.data(),
+                          velq::model::DepJfRightToLeft.data()})
+      EXPECT_NE(std::find(reached.begin(), reached.end(), jf), reached.end()) << "the lint misses a descriptor program";
     for (const INT* p : reached)
       EXPECT_TRUE(std::any_of(programs, programs + n, [&](const auto& info) { return info.tokens == p; }))
           << "a program the model data use is not in the registry";

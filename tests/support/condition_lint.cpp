@@ -4,6 +4,7 @@
 #include <set>
 
 #include "model/condition_ops.h"
+#include "model/jobfinish.h"
 
 namespace velq::test {
 namespace {
@@ -84,6 +85,18 @@ std::vector<const INT*> ProgramsOfModelData(const MODELDATA& md) {
   auto addValue = [&](const DEPVALUE& v) { add(v.lpProgram); };
   add(md.lpModelDeps);
   for (INT i = 0; md.lpModules && i < md.iNumModules; ++i) add(md.lpModules[i].lpDep);
+  // The job-finishing descriptor of the record's model index (module row 8), when the record is
+  // one of this build's device-name table and its descriptor is sound.
+  if (md.lpModules != nullptr && md.iNumModules > 8 && md.lpModules[8].lpData != nullptr) {
+    const auto* descriptors = static_cast<const JFDATA* const*>(md.lpModules[8].lpData);
+    for (INT m = 0; m < iNumDevices; ++m) {
+      const JFDATA* jf = DeviceNameTable[m].lpModelData == &md ? descriptors[m] : nullptr;
+      if (jf == nullptr || jf->dwVersion != JFDATA_VERSION || jf->dwSize != sizeof(JFDATA)) continue;
+      for (DEPPROGRAM p : {jf->lpForceDep, jf->lpDuplexExtraDep, jf->lpEmbedFontsDep, jf->DepScaleBorders,
+                           jf->DepRightToLeft, jf->lpNoDuplexDep, jf->lpNoCollateDep, jf->lpHidePlayerDep})
+        add(p);
+    }
+  }
   for (INT i = 0; md.lpPapers && i < md.iNumPapers; ++i) {
     add(md.lpPapers[i].lpDep);
     addValue(md.lpPapers[i].dvMedia);

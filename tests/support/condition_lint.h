@@ -18,7 +18,8 @@ std::vector<std::string> LintProgram(const INT* tokens, size_t length, unsigned 
 
 // Every condition program a model record reaches (module rows, papers and their media words,
 // sources, resolutions, copy limits, duplex and collate answers, data types, N-up entries,
-// personalities, print rate, the special answer words and the model's own program).
+// personalities, print rate, the special answer words, the model's own program and the conditions
+// of its job-finishing descriptor).
 std::vector<const INT*> ProgramsOfModelData(const MODELDATA& md);
 
 }  // namespace velq::test

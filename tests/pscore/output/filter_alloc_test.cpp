@@ -16,31 +16,11 @@
 #include "pscore/pool/core_pool.h"
 #include "tests/pscore/fixtures/filter_support.h"
 #include "tests/pscore/fixtures/output_fixture.h"
+#include "tests/pscore/fixtures/pool_exhaustion.h"
 #include "tests/support/mcb_builder.h"
 
 namespace velq::pscore::test {
 namespace {
-
-// Holds every byte the module pool can give, except one block of `room` bytes that is left
-// free; gives everything back when it goes.
-class PoolExhaustion {
- public:
-  explicit PoolExhaustion(size_t room) {
-    void* kept = room > 0 ? CoreHeapAlloc(room) : nullptr;
-    for (size_t size = CorePool::kRegionSize - CorePool::kCommitStep; size > 0; size /= 2) {
-      while (void* p = CoreHeapAlloc(size)) blocks_.push_back(p);
-    }
-    CoreHeapFree(kept);
-  }
-  ~PoolExhaustion() {
-    for (void* p : blocks_) CoreHeapFree(p);
-  }
-  PoolExhaustion(const PoolExhaustion&) = delete;
-  PoolExhaustion& operator=(const PoolExhaustion&) = delete;
-
- private:
-  std::vector<void*> blocks_;
-};
 
 // Whether a block of n bytes can be had (and gives it back).
 bool PoolHasRoomFor(size_t n) {
