@@ -139,6 +139,8 @@ HDC CreateDeviceContext(LPCWSTR pwszDriver, LPCWSTR pwszDevice, const DEVMODEW* 
     return nullptr;
   }
   dc->hdc = reinterpret_cast<HDC>(h);
+  dc->attrs.pen = ObjectRef(StockObject(BLACK_PEN));
+  dc->attrs.brush = ObjectRef(StockObject(WHITE_BRUSH));
   if (!ic) WatchJobWrites(*dc);
   PDEVMODEW used = dc->pdev.Devmode();
   SendEvent(*dc, dc->hdc, DOCUMENTEVENT_CREATEDCPOST, sizeof used, &used, 0, nullptr);
@@ -189,6 +191,8 @@ PLATFORM_API BOOL DeleteDC(HDC hdc) {
     DisablePdev(*dc->driver, dc->pdev);
     HandleTable::Instance().Remove(hdc, KindMask(HandleKind::Gdi));
     ReleaseHoldings(*dc);
+    dc->saved.clear();
+    dc->attrs = DcAttributes{};  // lets go of the selected objects
     return TRUE;
   });
 }

@@ -1,5 +1,6 @@
 // A DC's PDEVs: enabling one on its own engine device, completing it with its surface, and
 // disabling it again.
+#include <atomic>
 #include <cstddef>
 
 #include "platform/gdi/internal/device_context.h"
@@ -10,6 +11,8 @@ namespace {
 
 // The smallest DEVMODE whose size fields can be read.
 constexpr size_t kMinDevmode = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+
+std::atomic<uint64_t> g_pdevSerial{0};
 
 }  // namespace
 
@@ -23,6 +26,7 @@ bool CopyDevmode(const DEVMODEW* dm, std::vector<BYTE>* out) {
 bool EnablePdev(DeviceContext& dc, std::vector<BYTE> devmode, Pdev* out) {
   const GraphicsDriver& drv = *dc.driver;
   Pdev p;
+  p.serial = ++g_pdevSerial;
   p.devmode = std::move(devmode);
   p.hdev = CreateEngineDevice(&drv.ded);
   if (!p.hdev) return false;
@@ -55,6 +59,10 @@ bool CompletePdev(const GraphicsDriver& drv, Pdev& p) {
 
 void DisablePdev(const GraphicsDriver& drv, Pdev& p) {
   LastErrorKeeper keep;
+  // The brushes' realisations refer to the surface: they go first.
+  for (const auto& weak : p.realised)
+    if (auto brush = weak.lock()) brush->Drop(p.serial);
+  p.realised.clear();
   if (p.hsurf) drv.Fn<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(p.dhpdev);
   if (p.dhpdev) drv.Fn<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(p.dhpdev);
   if (p.hdev) DeleteEngineDevice(p.hdev);

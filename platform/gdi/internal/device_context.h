@@ -10,14 +10,45 @@
 
 #include "platform/base/internal/handle_table.h"
 #include "platform/base/internal/text.h"
+#include "platform/gdi/dc_state.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/internal/gdi_object.h"
 #include "platform/gdi/internal/graphics_driver.h"
 
 namespace velq::plat::gdi {
 
+// A transform applied to row vectors: x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy.
+struct Matrix {
+  double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+};
+
 // The state that the drawing calls set and read (mapping, colours, selected objects, clip). It
-// belongs to the DC, not to its PDEV: ResetDC leaves it alone.
-struct DcAttributes {};
+// belongs to the DC, not to its PDEV: ResetDC leaves it alone, and SaveDC copies it whole.
+struct DcAttributes {
+  int rop2 = R2_COPYPEN;
+  int bkMode = OPAQUE;
+  COLORREF bkColor = 0x00FFFFFFu;
+  COLORREF textColor = 0;
+  int polyFillMode = ALTERNATE;
+  int stretchMode = BLACKONWHITE;
+  COLORADJUSTMENT colorAdjust{sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
+  UINT textAlign = 0;
+  int justifyExtra = 0;
+  int justifyCount = 0;
+  int charExtra = 0;
+  POINT brushOrg{0, 0};
+  int graphicsMode = GM_COMPATIBLE;
+  FLOAT miterLimit = 10.0f;
+  POINT current{0, 0};  // logical units
+  int mapMode = MM_TEXT;
+  POINT windowOrg{0, 0};
+  SIZE windowExt{1, 1};
+  POINT viewportOrg{0, 0};
+  SIZE viewportExt{1, 1};
+  Matrix world;
+  ObjectRef pen;
+  ObjectRef brush;
+};
 
 // One PDEV of the DC: the engine device it was enabled on, the driver's PDEV and surface, its
 // answers, and the DEVMODE it was enabled with (kept for its life).
@@ -30,6 +61,8 @@ struct Pdev {
   GDIINFO gdi{};
   DEVINFO devinfo{};
   HSURF patterns[HS_DDI_MAX]{};
+  uint64_t serial = 0;  // names the PDEV in brush realisations; never reused
+  std::vector<std::weak_ptr<BrushObject>> realised;  // brushes realised on this PDEV
 
   DEVMODEW* Devmode() { return devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()); }
 };
@@ -50,6 +83,7 @@ struct DeviceContext : KernelObject {
   std::shared_ptr<const GraphicsDriver> driver;
   Pdev pdev;
   DcAttributes attrs;
+  std::vector<DcAttributes> saved;  // SaveDC levels 1..n
 
   // The printer interface DLL.
   HMODULE uiModule = nullptr;

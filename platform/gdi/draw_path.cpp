@@ -1,0 +1,203 @@
+// The hand-over of the drawing calls to the device: a path stroked and/or filled, or a rectangle
+// painted with a brush, with the DC's pen, brush, mix, brush origin and the surface's trivial clip.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/path_geometry.h"
+#include "platform/gdi/internal/draw.h"
+
+namespace velq::plat::gdi {
+
+namespace {
+
+struct ClipHolder {
+  CLIPOBJ* pco;
+  ~ClipHolder() {
+    if (pco) DeleteClipObject(pco);
+  }
+};
+struct XformHolder {
+  XFORMOBJ* pxo;
+  ~XformHolder() {
+    if (pxo) DeleteXformObject(pxo);
+  }
+};
+struct PathHolder {
+  PATHOBJ* ppo = nullptr;
+  ~PathHolder() {
+    if (ppo) EngDeletePath(ppo);
+  }
+};
+
+// The mix of the DC: the ROP2, and for the background the ROP2 again when it is opaque, R2_NOP
+// when it is transparent.
+MIX MixOf(const DcAttributes& a) {
+  const ULONG back = a.bkMode == OPAQUE ? static_cast<ULONG>(a.rop2) : static_cast<ULONG>(R2_NOP);
+  return static_cast<ULONG>(a.rop2) | (back << 8);
+}
+
+// r cut to the surface; false when nothing is left.
+bool ClipToSurface(const SURFOBJ* pso, RECTL* r) {
+  r->left = std::max<LONG>(r->left, 0);
+  r->top = std::max<LONG>(r->top, 0);
+  r->right = std::min<LONG>(r->right, pso->sizlBitmap.cx);
+  r->bottom = std::min<LONG>(r->bottom, pso->sizlBitmap.cy);
+  return r->left < r->right && r->top < r->bottom;
+}
+
+// The DDI brush of a GDI brush on the DC's PDEV; nullptr for none (a null brush) with the last
+// error left alone, or on failure with it set (failed then true).
+BRUSHOBJ* DdiBrush(DeviceContext& dc, const std::shared_ptr<BrushObject>& b, bool* failed) {
+  *failed = false;
+  if (!b || b->lb.lbStyle == BS_NULL) return nullptr;
+  bool first = false;
+  BRUSHOBJ* pbo = b->Realise(RealisationTarget{dc.pdev.serial, dc.pdev.pso}, dc.attrs.bkColor, &first);
+  if (first) dc.pdev.realised.push_back(b);
+  *failed = pbo == nullptr;
+  return pbo;
+}
+
+XFORML ToXforml(const Matrix& m) {
+  return XFORML{static_cast<FLOATL>(m.m11), static_cast<FLOATL>(m.m12), static_cast<FLOATL>(m.m21),
+                static_cast<FLOATL>(m.m22), static_cast<FLOATL>(m.dx),  static_cast<FLOATL>(m.dy)};
+}
+
+}  // namespace
+
+bool CanDraw(const DeviceContext& dc) {
+  if (dc.ic) return Fail<bool>(false, ERROR_INVALID_FUNCTION);
+  if (!dc.pdev.pso) return Fail<bool>(false, ERROR_INVALID_HANDLE);
+  return true;
+}
+
+bool MapToFix(const Matrix& m, const POINT* ppt, size_t c, std::vector<POINTFIX>* out) {
+  out->resize(c);
+  for (size_t i = 0; i < c; ++i)
+    if (!ToFix(m, ppt[i].x, ppt[i].y, &(*out)[i])) return Fail<bool>(false, ERROR_INVALID_PARAMETER);
+  return true;
+}
+
+bool MapRect(const Matrix& m, LONG left, LONG top, LONG right, LONG bottom, RECTL* out) {
+  const double xs[2] = {static_cast<double>(left), static_cast<double>(right)};
+  const double ys[2] = {static_cast<double>(top), static_cast<double>(bottom)};
+  RECTL r{kMaxDeviceCoord, kMaxDeviceCoord, -kMaxDeviceCoord, -kMaxDeviceCoord};
+  for (double x : xs) {
+    for (double y : ys) {
+      LONG dx, dy;
+      if (!RoundDevice(x * m.m11 + y * m.m21 + m.dx, &dx) || !RoundDevice(x * m.m12 + y * m.m22 + m.dy, &dy))
+        return Fail<bool>(false, ERROR_INVALID_PARAMETER);
+      r.left = std::min(r.left, dx);
+      r.right = std::max(r.right, dx);
+      r.top = std::min(r.top, dy);
+      r.bottom = std::max(r.bottom, dy);
+    }
+  }
+  *out = r;
+  return true;
+}
+
+BOOL DrawPath(DeviceContext& dc, PATHOBJ* ppo, bool stroke, bool fill) {
+  const DcAttributes& a = dc.attrs;
+  auto* pen = stroke ? a.pen.as<PenObject>() : nullptr;
+  if (pen && (pen->Null() || pen->brush->lb.lbStyle == BS_NULL)) pen = nullptr;
+  std::shared_ptr<BrushObject> brush = fill ? std::static_pointer_cast<BrushObject>(a.brush.shared()) : nullptr;
+  if (brush && brush->lb.lbStyle == BS_NULL) brush = nullptr;
+  if (!pen && !brush) return TRUE;
+
+  SURFOBJ* pso = dc.pdev.pso;
+  const FLONG caps = dc.pdev.devinfo.flGraphicsCaps;
+  const Matrix m = DeviceMatrix(a);
+
+  // Beziers only for a device that takes them.
+  PathHolder flat;
+  if ((ppo->fl & PO_BEZIERS) && !(caps & GCAPS_BEZIERS)) {
+    FlatPath fp;
+    if (!FlattenPath(ppo, &fp) || !(flat.ppo = CreatePathFromFigures(fp))) return FALSE;
+    ppo = flat.ppo;
+  }
+
+  // The call's extent: the path's bounds and the pen's reach beyond them.
+  LINEATTRS la{};
+  double devWidth = 0, reach = 0;
+  if (pen) {
+    la = pen->la;
+    la.eMiterLimit = a.miterLimit;
+    if (pen->Geometric()) {
+      devWidth = pen->width * LengthScale(m);
+      reach = devWidth / 2;
+      if (la.iJoin == JOIN_MITER) reach *= std::max(1.0f, a.miterLimit);
+      if (la.iEndCap == ENDCAP_SQUARE) reach *= 1.4143;
+    }
+  }
+  RECTFX b;
+  PATHOBJ_vGetBounds(ppo, &b);
+  RECTL bounds{static_cast<LONG>(std::floor(b.xLeft / 16.0 - reach)),
+               static_cast<LONG>(std::floor(b.yTop / 16.0 - reach)),
+               static_cast<LONG>(std::ceil(b.xRight / 16.0 + reach)) + 1,
+               static_cast<LONG>(std::ceil(b.yBottom / 16.0 + reach)) + 1};
+  if (!ClipToSurface(pso, &bounds)) return TRUE;  // nothing of it is on the surface
+  ClipHolder clip{CreateTrivialClipObject(&bounds)};
+  if (!clip.pco) return FALSE;
+
+  bool failed = false;
+  BRUSHOBJ* pboPen = pen ? DdiBrush(dc, pen->brush, &failed) : nullptr;
+  if (failed) return FALSE;
+  BRUSHOBJ* pboFill = brush ? DdiBrush(dc, brush, &failed) : nullptr;
+  if (failed) return FALSE;
+  const XFORML xf = ToXforml(m);
+  XformHolder xform{CreateXformObject(&xf)};
+  if (!xform.pxo) return FALSE;
+
+  POINTL org{a.brushOrg.x, a.brushOrg.y};
+  const MIX mix = MixOf(a);
+  const FLONG fillMode = a.polyFillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+  const bool widen = pen && pen->Geometric() && devWidth > 1 && !(caps & GCAPS_GEOMETRICWIDE);
+
+  auto fillPath = [&](PATHOBJ* path, BRUSHOBJ* pbo, FLONG options) -> BOOL {
+    auto fn = reinterpret_cast<PFN_DrvFillPath>(EngineSurfaceFunction(pso, INDEX_DrvFillPath));
+    return fn ? fn(pso, path, clip.pco, pbo, &org, mix, options) : TRUE;
+  };
+
+  if (pen && brush && !widen) {
+    auto fn = reinterpret_cast<PFN_DrvStrokeAndFillPath>(EngineSurfaceFunction(pso, INDEX_DrvStrokeAndFillPath));
+    return fn ? fn(pso, ppo, clip.pco, xform.pxo, pboPen, &la, pboFill, &org, mix, fillMode) : TRUE;
+  }
+  if (brush && !fillPath(ppo, pboFill, fillMode)) return FALSE;
+  if (!pen) return TRUE;
+  if (!widen) {
+    auto fn = reinterpret_cast<PFN_DrvStrokePath>(EngineSurfaceFunction(pso, INDEX_DrvStrokePath));
+    return fn ? fn(pso, ppo, clip.pco, xform.pxo, pboPen, &org, &la, mix) : TRUE;
+  }
+  // The device draws no wide lines: the stroke's outline, filled.
+  const double scale = LengthScale(m);
+  LINEATTRS dla = la;
+  std::vector<FLOAT_LONG> dashes(pen->dashes);
+  for (FLOAT_LONG& d : dashes) d.e = static_cast<FLOATL>(d.e * scale);
+  dla.elWidth.e = static_cast<FLOATL>(devWidth);
+  dla.pstyle = dashes.empty() ? nullptr : dashes.data();
+  dla.cstyle = static_cast<ULONG>(dashes.size());
+  FlatPath outline;
+  PathHolder widened;
+  if (!WidenPath(ppo, &dla, &outline) || !(widened.ppo = CreatePathFromFigures(outline))) return FALSE;
+  return fillPath(widened.ppo, pboPen, FP_WINDINGMODE);
+}
+
+BOOL BrushBlt(DeviceContext& dc, RECTL rcl, const std::shared_ptr<BrushObject>& brush, ULONG rop3) {
+  rop3 &= 0xFFu;
+  const bool usesPattern = ((rop3 >> 4) & 0x0Fu) != (rop3 & 0x0Fu);
+  if (rcl.left > rcl.right) std::swap(rcl.left, rcl.right);
+  if (rcl.top > rcl.bottom) std::swap(rcl.top, rcl.bottom);
+  SURFOBJ* pso = dc.pdev.pso;
+  if (!ClipToSurface(pso, &rcl)) return TRUE;
+  bool failed = false;
+  BRUSHOBJ* pbo = usesPattern ? DdiBrush(dc, brush, &failed) : nullptr;
+  if (failed) return FALSE;
+  if (usesPattern && !pbo) return TRUE;  // a null brush paints nothing
+  ClipHolder clip{CreateTrivialClipObject(&rcl)};
+  if (!clip.pco) return FALSE;
+  POINTL org{dc.attrs.brushOrg.x, dc.attrs.brushOrg.y};
+  auto fn = reinterpret_cast<PFN_DrvBitBlt>(EngineSurfaceFunction(pso, INDEX_DrvBitBlt));
+  return fn ? fn(pso, nullptr, nullptr, clip.pco, nullptr, &rcl, nullptr, nullptr, pbo, &org, rop3 * 0x101u) : TRUE;
+}
+
+}  // namespace velq::plat::gdi
