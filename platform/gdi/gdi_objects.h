@@ -13,7 +13,8 @@
 #include "platform/base/types.h"
 #include "platform/gdi/gdi.h"
 
-VELQ_DECLARE_HANDLE(HGDIOBJ);
+// Any GDI object: every object handle converts to it.
+typedef void* HGDIOBJ;
 VELQ_DECLARE_HANDLE(HPEN);
 VELQ_DECLARE_HANDLE(HBRUSH);
 

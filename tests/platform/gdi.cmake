@@ -2,7 +2,7 @@
 set(VELQ_GDI_MOD_SRC "${CMAKE_CURRENT_LIST_DIR}/gdimods")
 
 velq_module(gdimod_trace_driver FILE GdiTraceDrv.DLL FAMILY TEST
-            SOURCES ${VELQ_GDI_MOD_SRC}/trace_driver.cpp EXPORTS DrvEnableDriver)
+            SOURCES ${VELQ_GDI_MOD_SRC}/trace_driver.cpp ${VELQ_GDI_MOD_SRC}/trace_draw.cpp EXPORTS DrvEnableDriver)
 velq_module(gdimod_trace_ui FILE GdiTraceUi.DLL FAMILY TEST
             SOURCES ${VELQ_GDI_MOD_SRC}/trace_ui.cpp EXPORTS DrvDocumentEvent)
 
@@ -11,3 +11,8 @@ velq_test(platform_gdi_printing LABEL platform
                   ${CMAKE_CURRENT_LIST_DIR}/gdi_job_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/gdi_escape_test.cpp)
 add_dependencies(platform_gdi_printing gdimod_trace_driver gdimod_trace_ui)
+
+velq_test(platform_gdi_drawing LABEL platform
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/gdi_state_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/gdi_draw_test.cpp)
+add_dependencies(platform_gdi_drawing gdimod_trace_driver)

@@ -22,7 +22,7 @@ namespace gdimod {
 __attribute__((format(printf, 1, 2))) inline void Trace(const char* fmt, ...) {
   const char* path = getenv("VELQ_GDI_TRACE");
   if (!path || !*path) return;
-  char line[1024];
+  char line[8192];
   va_list ap;
   va_start(ap, fmt);
   int n = vsnprintf(line, sizeof line - 1, fmt, ap);

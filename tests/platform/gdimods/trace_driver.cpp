@@ -2,7 +2,9 @@
 // trace, writes a line of output per document step through the spooler handle it was given, and
 // answers GDIINFO values that follow the DEVMODE's orientation.
 //
-// Script: "drv.enablepdev=fail", "drv.startdoc=fail:<error>", "drv.sendpage=fail:<error>".
+// Script: "drv.enablepdev=fail", "drv.startdoc=fail:<error>", "drv.sendpage=fail:<error>";
+// "drv.hooks=<mask>" (default 0x4EB) for the surface's hooks and "drv.gcaps=<mask>" (default
+// 0x211F) for DEVINFO's flGraphicsCaps; the drawing entries' keys are in trace_draw.cpp.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,10 +15,9 @@
 #include "platform/gdi/gdi.h"
 #include "platform/spooler/spooler.h"
 #include "tests/platform/gdimods/trace.h"
+#include "tests/platform/gdimods/trace_draw.h"
 
 #define GDIMOD_EXPORT extern "C" __attribute__((visibility("default")))
-
-typedef struct _FONTOBJ FONTOBJ;
 
 using gdimod::Script;
 using gdimod::Trace;
@@ -43,6 +44,12 @@ TracePdev* PdevOf(DHPDEV d) {
 }
 TracePdev* PdevOf(SURFOBJ* pso) { return pso ? PdevOf(pso->dhpdev) : nullptr; }
 int IdOf(TracePdev* p) { return p ? p->id : 0; }
+
+// A number of the script ("0x" for hex), or fallback when it has none.
+ULONG ScriptMask(const char* key, ULONG fallback) {
+  const std::string v = Script(key);
+  return v.empty() ? fallback : static_cast<ULONG>(std::strtoul(v.c_str(), nullptr, 0));
+}
 
 // The printer name that the spooler handle names, or "-" when it no longer works.
 std::string PrinterOf(HANDLE h) {
@@ -111,7 +118,7 @@ DHPDEV EnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsur
   }
   std::memcpy(pdevcaps, &gi, cjCaps < sizeof gi ? cjCaps : sizeof gi);
   DEVINFO di{};
-  di.flGraphicsCaps = 0x211F;
+  di.flGraphicsCaps = ScriptMask("drv.gcaps", 0x211F);
   di.cFonts = 35;
   di.iDitherFormat = BMF_24BPP;
   std::memcpy(pdi, &di, cjDevInfo < sizeof di ? cjDevInfo : sizeof di);
@@ -136,7 +143,7 @@ HSURF EnableSurface(DHPDEV dhpdev) {
   if (!p) return nullptr;
   SIZEL size = p->landscape ? SIZEL{6600, 4800} : SIZEL{4800, 6600};
   p->hsurf = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(p), size, BMF_24BPP);
-  if (!p->hsurf || !EngAssociateSurface(p->hsurf, p->hdev, HOOK_BITBLT | HOOK_TEXTOUT)) return nullptr;
+  if (!p->hsurf || !EngAssociateSurface(p->hsurf, p->hdev, ScriptMask("drv.hooks", 0x4EB))) return nullptr;
   return p->hsurf;
 }
 
@@ -242,9 +249,19 @@ DRVFN g_functions[] = {
     Entry(INDEX_DrvEndDoc, &EndDoc),               Entry(INDEX_DrvSendPage, &SendPage),
     Entry(INDEX_DrvEscape, &Escape),               Entry(INDEX_DrvDrawEscape, &DrawEscape),
     Entry(INDEX_DrvFontManagement, &FontManagement),
+    Entry(INDEX_DrvStrokePath, &gdimod::DrawStrokePath),
+    Entry(INDEX_DrvFillPath, &gdimod::DrawFillPath),
+    Entry(INDEX_DrvStrokeAndFillPath, &gdimod::DrawStrokeAndFillPath),
+    Entry(INDEX_DrvBitBlt, &gdimod::DrawBitBlt),
+    Entry(INDEX_DrvCopyBits, &gdimod::DrawCopyBits),
+    Entry(INDEX_DrvStretchBlt, &gdimod::DrawStretchBlt),
+    Entry(INDEX_DrvTextOut, &gdimod::DrawTextOut),
+    Entry(INDEX_DrvRealizeBrush, &gdimod::DrawRealizeBrush),
 };
 
 }  // namespace
+
+int gdimod::PdevId(SURFOBJ* pso) { return IdOf(PdevOf(pso)); }
 
 GDIMOD_EXPORT BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
 
