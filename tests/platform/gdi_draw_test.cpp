@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 
 #include "tests/platform/gdimods/draw_fixture.h"
 
@@ -363,6 +364,28 @@ TEST_F(DrawTest, AnInformationContextKeepsStateButNeverDraws) {
   EXPECT_EQ(cp.x, 3);
   SelectObject(ic, GetStockObject(WHITE_BRUSH));
   DeleteObject(b);
+}
+
+// The player measures every DEVMODE with an IC: each costs the PDEV and its surface, nothing more.
+TEST_F(DrawTest, InformationContextsInALoopCostOnlyThePdevAndItsSurface) {
+  ASSERT_NE(Open(true), nullptr);
+  DeleteDC(hdc_);
+  hdc_ = nullptr;
+  ClearTrace();
+  for (int i = 0; i < 20; ++i) {
+    HDC ic = CreateICW(u"winspool", u"Plotter", nullptr, nullptr);
+    ASSERT_NE(ic, nullptr);
+    EXPECT_GT(GetDeviceCaps(ic, HORZRES), 0);
+    SetMapMode(ic, MM_ANISOTROPIC);
+    SaveDC(ic);
+    ASSERT_TRUE(DeleteDC(ic));
+  }
+  std::map<std::string, int> calls;
+  for (const std::string& c : Sequence()) calls[c] += 1;
+  const std::map<std::string, int> expected = {{"ddi EnablePDEV", 20},  {"ddi CompletePDEV", 20},
+                                               {"ddi EnableSurface", 20}, {"ddi DisableSurface", 20},
+                                               {"ddi DisablePDEV", 20}};
+  EXPECT_EQ(calls, expected);
 }
 
 // Selected objects survive ResetDCW and are handed to the new PDEV.
