@@ -52,7 +52,13 @@ BRUSHOBJ* DdiBrush(DeviceContext& dc, const std::shared_ptr<BrushObject>& b, boo
   if (!b || b->lb.lbStyle == BS_NULL) return nullptr;
   bool first = false;
   BRUSHOBJ* pbo = b->Realise(RealisationTarget{dc.pdev.serial, dc.pdev.pso}, dc.attrs.bkColor, &first);
-  if (first) dc.pdev.realised.push_back(b);
+  if (first) {
+    auto& list = dc.pdev.realised;
+    // Brushes come and go through a long job: forget the freed ones now and then.
+    if (list.size() % 64 == 63)
+      list.erase(std::remove_if(list.begin(), list.end(), [](const auto& w) { return w.expired(); }), list.end());
+    list.push_back(b);
+  }
   *failed = pbo == nullptr;
   return pbo;
 }

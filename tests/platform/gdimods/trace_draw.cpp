@@ -1,8 +1,8 @@
 // The drawing entries of the recording graphics DLL: one canonical line per call, with points in
 // 28.4 (as units and sixteenths), the clip's complexity, bounds, rectangles and path, the brush's
-// solid colour or its realisation (hatch or pattern, a hash of its bits and its palette), the line
-// attributes, the transform, the mix or rop4, and each surface's format with a hash of its bits
-// and its translation table. Without a trace file the entries only return TRUE, so that the
+// solid colour or its realisation (hatch or pattern, its bits and its palette), the line
+// attributes, the transform, the mix or rop4, and each surface's format with its bits (rows in hex
+// up to 32 bytes, else a hash) and its translation table. Without a trace file the entries only return TRUE, so that the
 // module serves as the benchmarks' null driver.
 //
 // Script: "drv.drawfail=<Name>" (or "all") makes that drawing entry answer FALSE;
@@ -135,10 +135,20 @@ std::string SurfaceText(SURFOBJ* pso) {
   unsigned long long h = 1469598103934665603ull;
   const ULONG bpp = BitsPerPixel(pso->iBitmapFormat);
   const size_t row = (static_cast<size_t>(pso->sizlBitmap.cx) * bpp + 7) / 8;
-  if (pso->pvScan0 && bpp)
-    for (LONG y = 0; y < pso->sizlBitmap.cy; ++y)
-      h = Fnv(static_cast<const BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta, row, h);
-  return Format("fmt%u:%dx%d:%016llx", pso->iBitmapFormat, pso->sizlBitmap.cx, pso->sizlBitmap.cy, h);
+  const std::string head = Format("fmt%u:%dx%d:", pso->iBitmapFormat, pso->sizlBitmap.cx, pso->sizlBitmap.cy);
+  if (!pso->pvScan0 || !bpp || pso->sizlBitmap.cy <= 0) return head + "nobits";
+  const auto* scan0 = static_cast<const BYTE*>(pso->pvScan0);
+  if (row * static_cast<size_t>(pso->sizlBitmap.cy) <= 32) {
+    // Small surfaces (brush patterns) row by row, top row first, bytes in hex.
+    std::string rows;
+    for (LONG y = 0; y < pso->sizlBitmap.cy; ++y) {
+      if (y) rows += "/";
+      for (size_t i = 0; i < row; ++i) rows += Format("%02X", scan0[static_cast<ptrdiff_t>(y) * pso->lDelta + static_cast<ptrdiff_t>(i)]);
+    }
+    return head + rows;
+  }
+  for (LONG y = 0; y < pso->sizlBitmap.cy; ++y) h = Fnv(scan0 + static_cast<ptrdiff_t>(y) * pso->lDelta, row, h);
+  return head + Format("%016llx", h);
 }
 
 std::string XlateText(XLATEOBJ* pxlo) {
