@@ -11,3 +11,8 @@ velq_test(printui_dll LABEL printui
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/mcb_ui_test.cpp
           LIBS velq_printui)
 add_dependencies(printui_dll Velq2t4 Velq2t1 puimod_test_core puimod_test_addon gdimod_trace_driver)
+
+velq_test(printui_events LABEL printui
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/events_test.cpp
+          LIBS velq_model)
+add_dependencies(printui_events Velq2t4 Velq2t1 puimod_test_core puimod_test_addon gdimod_trace_driver)

@@ -11,11 +11,13 @@ struct UiCall {
   const void* mcb;    // NULL for entry 28
   const void* args[4];
   int extra;
+  unsigned char headA[64];  // entry 13: the first bytes of buffer A, when the log asks for them
 };
 
 struct UiCoreLog {
   int getTableCalls;
   int evaluateAnswer;  // what entry 13 answers
+  int copyBufferA;     // entry 13 copies the first 64 bytes of buffer A (a DEVMODE)
   int count;
   UiCall calls[64];
 };

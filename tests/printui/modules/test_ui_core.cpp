@@ -10,11 +10,11 @@ PUI_EXPORT puitest::UiCoreLog* TestUiCoreLog();
 
 namespace {
 
-puitest::UiCoreLog gLog = {0, 1, 0, {}};
+puitest::UiCoreLog gLog = {0, 1, 0, 0, {}};
 
 void Record(int entry, const void* mcb, const void* a, const void* b, const void* c, const void* d, int extra) {
   if (gLog.count >= 64) return;
-  gLog.calls[gLog.count++] = {entry, mcb, {a, b, c, d}, extra};
+  gLog.calls[gLog.count++] = {entry, mcb, {a, b, c, d}, extra, {}};
 }
 
 BOOL DevQueryPrintEx(_MCB* mcb, void* info) {
@@ -24,6 +24,8 @@ BOOL DevQueryPrintEx(_MCB* mcb, void* info) {
 
 INT Evaluate(const _MCB* mcb, const INT* program, void* a, void* b, INT extra) {
   Record(13, mcb, program, a, b, nullptr, extra);
+  if (gLog.copyBufferA && a != nullptr && gLog.count <= 64)
+    __builtin_memcpy(gLog.calls[gLog.count - 1].headA, a, sizeof gLog.calls[0].headA);
   return gLog.evaluateAnswer;
 }
 
