@@ -16,3 +16,7 @@ velq_test(printui_events LABEL printui
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/events_test.cpp
           LIBS velq_model)
 add_dependencies(printui_events Velq2t4 Velq2t1 puimod_test_core puimod_test_addon gdimod_trace_driver)
+
+velq_test(printui_print_command LABEL printui
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/print_command_test.cpp)
+add_dependencies(printui_print_command velq-spool velq-print Velq2t Velq2t4 Velq2t5 Velq2t1)
