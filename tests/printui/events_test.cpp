@@ -13,6 +13,8 @@
 #include "model/devmode.h"
 #include "model/modeldata.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/memory.h"
+#include "printui/dc_queries.h"
 #include "printui/doc_events.h"
 #include "tests/printui/printui_fixture.h"
 #include "tests/support/mcb_builder.h"
@@ -328,6 +330,29 @@ TEST_F(EventTest, AddOnHooksRunWhenTheirConditionHoldsOnTheDcsDevmode) {
     }
     EXPECT_EQ(evaluated, c.downloading ? 0 : 3) << c.what;
   }
+}
+
+TEST_F(EventTest, TheDcsDevmodeAndTheRecordingProbe) {
+  HDC hdc = CreateDc(Dm(ownDm_));
+  ASSERT_NE(hdc, nullptr);
+  DWORD size = 1;
+  void* copy = velq::printui::GetDevmodeFromHDC(hdc, &size);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(size, ownDm_.size());
+  EXPECT_EQ(std::memcmp(copy, ownDm_.data(), ownDm_.size()), 0);
+  GlobalFree(copy);
+  EXPECT_TRUE(velq::printui::IsJobFinishingAvailable(hdc)) << "the recording driver announces every escape from 15000";
+  DeleteDC(hdc);
+  // A PDEV that answers no size gives no copy.
+  setenv("VELQ_GDI_SCRIPT", "", 1);
+  hdc = CreateDc(Dm(ownDm_));
+  ASSERT_NE(hdc, nullptr);
+  size = 1;
+  EXPECT_EQ(velq::printui::GetDevmodeFromHDC(hdc, &size), nullptr);
+  EXPECT_EQ(size, 0u);
+  DeleteDC(hdc);
+  EXPECT_EQ(velq::printui::GetDevmodeFromHDC(nullptr, nullptr), nullptr);
+  EXPECT_FALSE(velq::printui::IsJobFinishingAvailable(nullptr));
 }
 
 }  // namespace

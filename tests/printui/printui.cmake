@@ -14,7 +14,7 @@ add_dependencies(printui_dll Velq2t4 Velq2t1 puimod_test_core puimod_test_addon 
 
 velq_test(printui_events LABEL printui
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/events_test.cpp
-          LIBS velq_model)
+          LIBS velq_printui velq_model)
 add_dependencies(printui_events Velq2t4 Velq2t1 puimod_test_core puimod_test_addon gdimod_trace_driver)
 
 velq_test(printui_print_command LABEL printui
