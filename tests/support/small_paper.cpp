@@ -4,6 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include <cstring>
+
+#include "model/fieldtable.h"
+#include "platform/base/devmode.h"
+
 
 namespace velq::test {
 namespace {
@@ -15,7 +20,30 @@ struct SmallModel {
   INT extents[6] = {};
 };
 
+void Store(_CDEVMODE* dm, const char* name, INT value) {
+  const auto* f = velq::model::kLayout.Find(name);
+  if (f == nullptr) return;
+  BYTE* p = reinterpret_cast<BYTE*>(dm) + f->offset;
+  if (f->width == 2) {
+    const SHORT v = static_cast<SHORT>(value);
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    std::memcpy(p, &value, sizeof value);
+  }
+}
+
 }  // namespace
+
+void SetSmallPaper(_CDEVMODE* dm) {
+  dm->dm.dmPaperSize = 256;
+  dm->dm.dmPaperWidth = 254;
+  dm->dm.dmPaperLength = 254;
+  dm->dm.dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
+  Store(dm, "iPaperSize", 13);
+  Store(dm, "iPaperWidth", 300);
+  Store(dm, "iPaperHeight", 300);
+  Store(dm, "fEdge2Edge", 1);
+}
 
 const MODELDATA* SmallPaperModel(int modelIndex) {
   static std::map<int, std::unique_ptr<SmallModel>> models;
@@ -35,6 +63,8 @@ const MODELDATA* SmallPaperModel(int modelIndex) {
       m->papers.push_back(p);
     }
     m->md.lpPapers = m->papers.data();
+    // The custom paper may be as small as the one inch that the jobs ask for.
+    m->md.sMinCustomSize = {inch, inch};
     slot = std::move(m);
   }
   return &slot->md;

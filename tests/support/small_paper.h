@@ -3,6 +3,7 @@
 // milliseconds, with device pixel (x, y) at raster pixel (x, y).
 #pragma once
 
+#include "model/devmode.h"
 #include "model/modeldata.h"
 
 namespace velq::test {
@@ -12,5 +13,9 @@ constexpr int kSmallPaperPixels = 600;
 
 // The record lives for the whole program (one per model index).
 const MODELDATA* SmallPaperModel(int modelIndex = 0);
+
+// Settings that print on it: the custom paper of 1 x 1 inch (254 tenths of a millimetre, so that
+// the page size the job asks for is 72 x 72 points), edge to edge.
+void SetSmallPaper(_CDEVMODE* dm);
 
 }  // namespace velq::test
