@@ -3,17 +3,23 @@
 // hatches and pattern tiles with brush origins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <limits>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/base/devmode.h"
+#include "platform/base/errors.h"
 #include "tests/pscore/fixtures/document_jobs_fixture.h"
 #include "tests/pscore/fixtures/draw_fixture.h"
 #include "tests/support/ddi_builders.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/line_builders.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/small_paper.h"
 
 namespace velq::pscore::test {
@@ -365,5 +371,167 @@ TEST_F(DrawPixelTest, PatternColoursPrintInAColourJob) {
   }
 }
 
+
+// The names a page of the stream executes: words outside comments, strings, hex strings and the
+// resources that the page sends (which define, not use, their names); literal names are skipped.
+std::vector<std::string> ExecutedNames(const std::string& page) {
+  std::vector<std::string> names;
+  size_t i = 0;
+  bool inResource = false;
+  while (i < page.size()) {
+    const char ch = page[i];
+    if (ch == '%') {
+      const size_t end = page.find('\n', i);
+      const std::string line = page.substr(i, end == std::string::npos ? std::string::npos : end - i);
+      if (line.rfind("%%BeginResource", 0) == 0) inResource = true;
+      if (line.rfind("%%EndResource", 0) == 0) inResource = false;
+      i = end == std::string::npos ? page.size() : end + 1;
+    } else if (inResource) {
+      ++i;
+    } else if (ch == '(') {
+      int depth = 0;
+      for (; i < page.size(); ++i) {
+        if (page[i] == '\\') ++i;
+        else if (page[i] == '(') ++depth;
+        else if (page[i] == ')' && --depth == 0) break;
+      }
+      ++i;
+    } else if (ch == '<' && i + 1 < page.size() && page[i + 1] == '<') {
+      i += 2;
+    } else if (ch == '<') {
+      const size_t end = page.find('>', i);
+      i = end == std::string::npos ? page.size() : end + 1;
+    } else if (ch == '/') {
+      ++i;
+      while (i < page.size() && (std::isalnum(static_cast<unsigned char>(page[i])) || page[i] == '_' || page[i] == '#')) ++i;
+    } else if (std::isalpha(static_cast<unsigned char>(ch)) || ch == '_' || ch == '#') {
+      size_t end = i;
+      while (end < page.size() && (std::isalnum(static_cast<unsigned char>(page[end])) || page[end] == '_' || page[end] == '#')) ++end;
+      names.push_back(page.substr(i, end - i));
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+// Two pages with a pattern, a hatch and a dashed stroke on each: every name the pages execute is
+// defined when it runs, gsave and grestore balance on every page, and the job renders, whether
+// the job's DSC mode is 1 or 2 or its pages are independent (the procedures are sent again after
+// the page's restore).
+TEST_F(DrawPixelTest, PatternAndHatchPagesRenderInEveryDscMode) {
+  BitmapSurface pattern(8, 8, BMF_1BPP);
+  for (LONG y = 0; y < 8; ++y) pattern.Row(y)[0] = static_cast<BYTE>(0xF0 >> (y % 4));
+  XlateBuilder mono = XlateBuilder::TableToRgb({0x000000, 0xFFFFFF});
+  BitmapSurface image(3, 3, BMF_24BPP);
+  for (LONG y = 0; y < 3; ++y)
+    for (LONG x = 0; x < 9; ++x) image.Row(y)[x] = static_cast<BYTE>(x * 28 + y * 40);
+  XlateBuilder palette = XlateBuilder::TableToRgb({0xFFFFFF, 0x0000FF});
+  LineAttrs dashed = LineAttrs::Geometric(3, JOIN_ROUND, ENDCAP_SQUARE, 10, {8, 4});
+  BrushBuilder red = BrushBuilder::Solid(0x0000FF);
+  const std::vector<std::pair<std::string, Edit>> modes = {
+      {"fDSC 1", [](_CDEVMODE* dm) { SetField(dm, "fDSC", 1); }},
+      {"fDSC 2", [](_CDEVMODE* dm) { SetField(dm, "fDSC", 2); }},
+      {"fPerPage", [](_CDEVMODE* dm) { SetField(dm, "fPerPage", 1); }},
+  };
+  for (const auto& [name, edit] : modes) {
+    SCOPED_TRACE(name);
+    JobResult job = Job(
+        [&](int, Canvas& c) {
+          PatternBrush ones(c.so, pattern.get(), mono.get()), rgb(c.so, image.get(), nullptr);
+          BrushBuilder hatch = BrushBuilder::Hatch(HS_DIAGCROSS, c.so, palette.get());
+          PathBuilder a, b, d, line;
+          a.Rectangle(RECTL{50, 50, 250, 250});
+          b.Rectangle(RECTL{300, 50, 550, 250});
+          d.Rectangle(RECTL{50, 300, 250, 550});
+          line.MoveTo(PtFx(300, 300)).LineTo(PtFx(550, 550));
+          ClipBuilder clip({RECTL{300, 300, 500, 500}, RECTL{520, 520, 560, 560}});
+          EXPECT_TRUE(c.slots.fill(c.so, a.get(), nullptr, ones.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE));
+          EXPECT_TRUE(c.slots.fill(c.so, b.get(), nullptr, hatch.get(), nullptr, 0x0D0D, FP_WINDINGMODE));
+          EXPECT_TRUE(c.slots.fill(c.so, d.get(), nullptr, rgb.get(), nullptr, 0x0D0D, FP_WINDINGMODE));
+          EXPECT_TRUE(c.slots.stroke(c.so, line.get(), clip.get(), nullptr, red.get(), nullptr, dashed.get(), 0x0D0D));
+        },
+        false, 2, edit);
+    ASSERT_TRUE(job.startDoc && job.endDoc);
+    // Each page: its names, its levels.
+    std::vector<size_t> starts;
+    for (size_t at = job.stream.find("%%Page:"); at != std::string::npos; at = job.stream.find("%%Page:", at + 1))
+      starts.push_back(at);
+    ASSERT_EQ(starts.size(), 2u);
+    std::string checked = job.stream;
+    for (size_t k = starts.size(); k-- > 0;) {
+      const size_t end = job.stream.find("/fNUpDone 1 def", starts[k]);
+      ASSERT_NE(end, std::string::npos);
+      const std::string page = job.stream.substr(starts[k], end - starts[k]);
+      int level = 0, lowest = 0;
+      std::istringstream words(page);
+      for (std::string w; words >> w;) {
+        if (w == "gs") ++level;
+        if (w == "gr") lowest = std::min(lowest, --level);
+      }
+      EXPECT_EQ(level, 0) << "page " << k + 1;
+      EXPECT_EQ(lowest, 0) << "page " << k + 1;
+      const std::vector<std::string> names = ExecutedNames(page);
+      for (const char* used : {"prf", "pbf", "htxbd", "htxfd", "sd", "eoclip", "colspABC", "_i", "_s"}) {
+        EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string(used))) << used << " on page " << k + 1;
+      }
+      std::string check = "[";
+      for (const std::string& n : names) check += " /" + n;
+      check += "] {dup where {pop pop} {(UNDEFINED ) print =} ifelse} forall\n";
+      checked.insert(end, check);
+    }
+    std::vector<Raster> pages = Render(JobResult{true, TRUE, TRUE, {}, {}, 0, checked});
+    ASSERT_EQ(pages.size(), 2u);
+    velq::test::ScratchDir dir("names");
+    ASSERT_TRUE(velq::test::WriteFileBytes(dir / "job.ps", checked));
+    velq::test::GsRun run = velq::test::RunGhostscript({"-sDEVICE=nullpage"}, dir / "job.ps");
+    EXPECT_TRUE(run.ok()) << run.Transcript();
+    EXPECT_EQ(run.out.find("UNDEFINED"), std::string::npos) << run.out;
+    for (const Raster& r : pages) {
+      EXPECT_GT(r.CountDark(60, 60, 240, 240), 1000);
+      EXPECT_GT(r.CountDark(310, 60, 540, 240), 500);
+      EXPECT_LT(r.Grey(400, 400), 200) << "the dashed line";
+    }
+  }
+}
+
+// Bad input from the application: a NaN or huge transform, width or dash entry fails the stroke
+// with ERROR_INVALID_PARAMETER or prints saturated, and the stream renders either way.
+TEST_F(DrawPixelTest, BadLineInputFailsCleanlyAndTheJobRenders) {
+  BrushBuilder black = BrushBuilder::Solid(0);
+  const FLOATL nan = std::numeric_limits<FLOATL>::quiet_NaN();
+  XFORML nanXform{nan, 0, 0, 1, 0, 0}, hugeXform{1e30f, 0, 0, 1e30f, 0, 0};
+  velq::test::XformBuilder nanX(nanXform), hugeX(hugeXform);
+  struct Case {
+    const char* name;
+    LineAttrs line;
+    XFORMOBJ* xform;
+    bool fails;
+  };
+  std::vector<Case> cases = {
+      {"NaN transform", LineAttrs::Geometric(2), nanX.get(), true},
+      {"NaN width", LineAttrs::Geometric(nan), nullptr, true},
+      {"NaN dash", LineAttrs::Geometric(2, JOIN_MITER, ENDCAP_BUTT, 10, {4, nan}), nullptr, true},
+      {"huge width", LineAttrs::Geometric(1e30f), nullptr, false},
+      {"huge dash", LineAttrs::Geometric(2, JOIN_MITER, ENDCAP_BUTT, 10, {1e30f, 1}), nullptr, false},
+      {"huge transform", LineAttrs::Geometric(0.001f), hugeX.get(), false},
+  };
+  JobResult job = Job([&](int, Canvas& c) {
+    for (Case& k : cases) {
+      PathBuilder p;
+      p.MoveTo(PtFx(100, 100)).LineTo(PtFx(300, 300));
+      SetLastError(0);
+      const BOOL ok = c.slots.stroke(c.so, p.get(), nullptr, k.xform, black.get(), nullptr, k.line.get(), 0x0D0D);
+      EXPECT_EQ(ok, k.fails ? FALSE : TRUE) << k.name;
+      if (k.fails) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << k.name;
+    }
+  });
+  EXPECT_EQ(job.stream.find("nan"), std::string::npos);
+  std::vector<Raster> pages = Render(job);
+  EXPECT_EQ(pages.size(), 1u);
+}
 }  // namespace
 }  // namespace velq::pscore::test
