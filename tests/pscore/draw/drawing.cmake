@@ -11,3 +11,8 @@ velq_test(pscore_drawing_pixels LABEL pscore
           ${PROJECT_SOURCE_DIR}/graphics/model_write_callback.cpp
   LIBS velq_model)
 add_dependencies(pscore_drawing_pixels Velq2t5 Velq2t1)
+
+# The path writer on scripted path records that the engine never makes.
+velq_test(pscore_path_records LABEL pscore
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/path_records_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
+  LIBS velq_pscore ${CMAKE_DL_LIBS})

@@ -526,7 +526,9 @@ TEST_F(DrawPixelTest, BadLineInputFailsCleanlyAndTheJobRenders) {
       SetLastError(0);
       const BOOL ok = c.slots.stroke(c.so, p.get(), nullptr, k.xform, black.get(), nullptr, k.line.get(), 0x0D0D);
       EXPECT_EQ(ok, k.fails ? FALSE : TRUE) << k.name;
-      if (k.fails) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << k.name;
+      if (k.fails) {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << k.name;
+      }
     }
   });
   EXPECT_EQ(job.stream.find("nan"), std::string::npos);
