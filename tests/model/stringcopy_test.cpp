@@ -57,7 +57,9 @@ TEST(CopyStr2Unicode, ConvertsFromTheAnsiCodePageIntoABoundedBuffer) {
     SetLastError(0);
     EXPECT_EQ(CopyStr2Unicode(dst.data(), c.src, c.count, c.capacity), c.cut ? nullptr : dst.data());
     EXPECT_EQ(dst, c.expected);
-    if (c.cut) EXPECT_NE(GetLastError(), 0u);
+    if (c.cut) {
+      EXPECT_NE(GetLastError(), 0u);
+    }
   }
 }
 
