@@ -13,7 +13,9 @@
 #include "tests/pscore/fixtures/draw_fixture.h"
 #include "tests/pscore/fixtures/pdev_fixture.h"
 #include "tests/support/ddi_builders.h"
+#include "tests/support/ghostscript.h"
 #include "tests/support/line_builders.h"
+#include "tests/support/scratch_dir.h"
 
 namespace velq::pscore::test {
 namespace {
@@ -401,5 +403,54 @@ TEST_F(DrawStreamTest, PatternsOfTwoColoursAreOneBitPatterns) {
   EXPECT_EQ(Count(p8, "<00FF00000000>"), 1u) << p8;
 }
 
+
+// Outline text strokes fills with the outline width, written as the integer it is; iHatch 6 is
+// the palette's line colour as a solid fill; DrvPaint fills the clip's outline, even-odd.
+TEST_F(DrawStreamTest, FillRoadsOfTheBrushAndTheOutlineState) {
+  PathBuilder path;
+  path.Rectangle(RECTL{10, 10, 20, 20});
+  BrushBuilder grey = BrushBuilder::Solid(0x808080);
+  pdev->lOutlineWidth = 5;
+  EXPECT_EQ(Wrote([&] { EXPECT_TRUE(pdlFillPath(so, path.get(), nullptr, grey.get(), nullptr, 0x0D0D, 1)); }),
+            "n\n10 10 10 10 B\ncp\n0.5 g\n5 slwmark s\n");
+  EXPECT_EQ(pdev->gs.lLineWidth, -1);
+  pdev->lOutlineWidth = 0;
+  XlateBuilder palette = XlateBuilder::TableToRgb({0xFFFFFF, 0x000000});
+  BrushBuilder six = BrushBuilder::Hatch(HS_DDI_MAX, so, palette.get());
+  EXPECT_EQ(Wrote([&] { EXPECT_TRUE(pdlFillPath(so, path.get(), nullptr, six.get(), nullptr, 0x0D0D, FP_WINDINGMODE)); }),
+            "n\n10 10 10 10 B\ncp\n0 g\nf\n");
+  ClipBuilder clip({RECTL{0, 0, 5, 5}, RECTL{8, 0, 12, 5}});
+  const std::string painted = Wrote([&] { EXPECT_TRUE(pdlPaint(so, clip.get(), grey.get(), nullptr, 0x0D0D)); });
+  EXPECT_EQ(painted.substr(0, 2), "n\n") << painted;
+  EXPECT_EQ(painted.substr(painted.size() - 8), "0.5 g\ne\n") << painted;
+  EXPECT_EQ(Count(painted, "gs\n"), 0u) << "no clip of its own";
+  // Output suppressed: nothing is written and the calls succeed.
+  pdev->out.dwJobFlags |= kJobPageSuppressed;
+  EXPECT_EQ(Wrote([&] { EXPECT_TRUE(pdlFillPath(so, path.get(), nullptr, grey.get(), nullptr, 0x0D0D, 1)); }), "");
+  pdev->out.dwJobFlags &= ~kJobPageSuppressed;
+}
+
+// The EPSF brackets: the procedures once per save level, then BeginEPSF; the pair runs clean.
+TEST_F(DrawStreamTest, EpsfBracketsDefineTheirProceduresOncePerLevel) {
+  const std::string first = Wrote([&] { WriteBeginEPSF(pdev); });
+  EXPECT_EQ(Count(first, "/BeginEPSF {"), 1u);
+  EXPECT_EQ(first.substr(first.size() - 10), "BeginEPSF\n");
+  EXPECT_EQ(Wrote([&] { WriteEndEPSF(pdev); }), "EndEPSF\n");
+  EXPECT_EQ(Wrote([&] { WriteBeginEPSF(pdev); }), "BeginEPSF\n");
+  ASSERT_TRUE(SaveGraphicsState(pdev));
+  EXPECT_EQ(Wrote([&] { WriteBeginEPSF(pdev); }), "BeginEPSF\n") << "defined below this level";
+  ASSERT_TRUE(RestoreGraphicsState(pdev));
+  InitGraphicsState(pdev);
+  pdev->gs.fGState = 0;
+  const std::string again = Wrote([&] { WriteBeginEPSF(pdev); });
+  EXPECT_EQ(Count(again, "/BeginEPSF {"), 1u);
+  if (!velq::test::GhostscriptAvailable()) return;
+  velq::test::ScratchDir dir("epsf");
+  const std::string job = first + "/x 1 def 5 6 (left on the stack) EndEPSF count = /x where {pop (kept) =} if\n";
+  ASSERT_TRUE(velq::test::WriteFileBytes(dir / "job.ps", job));
+  velq::test::GsRun run = velq::test::RunGhostscript({"-sDEVICE=nullpage"}, dir / "job.ps");
+  EXPECT_TRUE(run.ok()) << run.Transcript();
+  EXPECT_EQ(run.out, "0\n");
+}
 }  // namespace
 }  // namespace velq::pscore::test
