@@ -405,8 +405,8 @@ TEST_F(DrawStreamTest, PatternsOfTwoColoursAreOneBitPatterns) {
   BitmapSurface nibbles(3, 1, BMF_4BPP);
   nibbles.Row(0)[0] = 0x12;
   nibbles.Row(0)[1] = 0xF0;
-  XlateBuilder three = XlateBuilder::TableToRgb({0x000000, 0x0000FF, 0xFFFFFF});
-  PatternBrush b4(so, nibbles.get(), three.get());
+  XlateBuilder palette3 = XlateBuilder::TableToRgb({0x000000, 0x0000FF, 0xFFFFFF});
+  PatternBrush b4(so, nibbles.get(), palette3.get());
   const std::string p4 = Wrote(
       [&] { EXPECT_TRUE(pdlFillPath(so, path.get(), nullptr, b4.get(), nullptr, 0x0D0D, FP_WINDINGMODE)); });
   EXPECT_EQ(Count(p4, "<FF0000FFFFFF000000>"), 1u) << p4;
