@@ -1,19 +1,18 @@
 #include "tests/support/small_paper.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include <cstring>
-
 #include "model/fieldtable.h"
 #include "platform/base/devmode.h"
-
 
 namespace velq::test {
 namespace {
 
-// {width, length, imageable width, imageable length, left, top} in the model's paper units.
+// The model's record with its own paper table; every paper's extents are {width, length,
+// imageable width, imageable length, left, top} = one inch, edge to edge, in the model's units.
 struct SmallModel {
   MODELDATA md{};
   std::vector<PAPERINFO> papers;
