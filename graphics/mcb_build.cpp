@@ -30,9 +30,6 @@ constexpr INT kRowPostScriptCore = 5;
 constexpr INT kRowReservedAddOn = 7;
 constexpr INT kRowJobFinishCore = 8;
 
-// The complete DEVMODE stays within what a DEVMODE can say of itself (dmDriverExtra is a WORD).
-constexpr INT kMaxCompleteSize = 0xFFFF;
-
 constexpr WCHAR kGraphicsDriverName[] = u"Velq2t.DLL";
 
 typedef COREFUNCTABLE* (*PFN_CORE_GETFUNCTABLE)(HMODULE hModule);
@@ -122,12 +119,6 @@ void BindJobFinishCore(Build& b, const MODELDATA* md, INT modelIndex) {
   b.header.lpJobFinishFuncTable = table;
 }
 
-bool PartSizesUsable(const ADDONFUNCTABLE* t, INT complete) {
-  if (t->cbDocPart < 0 || t->cbPrinterPart < 0 || t->cbStatePart < 0) return false;
-  const long long grown = static_cast<long long>(complete) + t->cbDocPart + t->cbPrinterPart + t->cbStatePart;
-  return grown <= kMaxCompleteSize;
-}
-
 // Steps 6 and 7: the add-on libraries of the rendering side (the even rows from row 0's kind
 // word; the reserved row 7 takes a slot and loads nothing) and the offsets of their DEVMODE parts:
 // document parts at the end of the document part, then printer parts after the model's printer
@@ -155,7 +146,7 @@ void PlaceAddOns(Build& b, const MODELDATA* md) {
     const auto getFuncTable = e.hAddOn != nullptr ? Export<PFN_GETFUNCTABLE>(e.hAddOn, "GetFuncTable") : nullptr;
     const auto* table = getFuncTable != nullptr ? static_cast<const ADDONFUNCTABLE*>(getFuncTable()) : nullptr;
     // Sizes are checked against what the parts placed so far have grown the image to.
-    if (table != nullptr && PartSizesUsable(table, grown)) {
+    if (table != nullptr && AddOnPartsFit(table, grown)) {
       e.lpAddOnFuncTable = table;
       grown += table->cbDocPart + table->cbPrinterPart + table->cbStatePart;
     }

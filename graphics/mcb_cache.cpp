@@ -5,17 +5,14 @@
 #include <cstring>
 
 #include "graphics/driver_state.h"
+#include "model/device_names.h"
 #include "platform/base/errors.h"
 #include "platform/kernel/memory.h"
 
 namespace velq::graphics {
 namespace {
 
-// A DEVMODE of at least this many bytes carries the private part up to iPrinterIndex.
-constexpr size_t kIndexedDevmodeSize = 556;
-static_assert(offsetof(_CDEVMODE, iPrinterIndex) + sizeof(INT) <= kIndexedDevmodeSize);
-
-constexpr size_t kNameChars = 32;
+constexpr size_t kNameChars = kDeviceNameChars;
 
 // `aLPMCB`, and the blocks that tests retired (kept reachable: nothing of a block is freed).
 _MCB* gCache[kCacheSlots];
@@ -25,22 +22,11 @@ struct Retired {
 };
 Retired* gRetired = nullptr;
 
-// Names compared within their 32 characters.
-bool NamesEqual(const WCHAR* a, const WCHAR* b) {
-  for (size_t i = 0; i < kNameChars; ++i) {
-    if (a[i] != b[i]) return false;
-    if (a[i] == 0) return true;
-  }
-  return true;
-}
-
 // The model layer's rule for a name: a NULL name, or a table of one row, is model 0; otherwise
 // the first row with that name exactly; -1 when none has it.
 INT IndexOfName(const DEVICENAMEENTRY* table, INT count, const WCHAR* name) {
   if (name == nullptr || count == 1) return 0;
-  for (INT i = 0; i < count; ++i)
-    if (NamesEqual(table[i].szDeviceName, name)) return i;
-  return -1;
+  return DeviceNameRow(table, count, name);
 }
 
 // The DEVMODE's own device name in a terminated buffer: its private szDeviceName when the DEVMODE
@@ -65,11 +51,7 @@ _MCB* GetModelDataControlBlock(LPCWSTR pDeviceName, const DEVMODEW* pdm, HANDLE)
   if (pdm != nullptr) {
     const size_t size = static_cast<size_t>(pdm->dmSize) + pdm->dmDriverExtra;
     DevmodeName(pdm, size, dmName);
-    if (size >= kIndexedDevmodeSize) {
-      INT stored = -1;
-      std::memcpy(&stored, reinterpret_cast<const BYTE*>(pdm) + offsetof(_CDEVMODE, iPrinterIndex), sizeof stored);
-      if (stored >= 0 && stored < count && NamesEqual(dmName, table[stored].szDeviceName)) index = stored;
-    }
+    index = DevmodeModelIndex(table, count, pdm, size, nullptr);
     if (name == nullptr) name = dmName;
   }
   if (index < 0) index = IndexOfName(table, count, name);

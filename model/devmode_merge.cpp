@@ -9,6 +9,7 @@
 #include <new>
 
 #include "model/devmode_lifecycle.h"
+#include "model/devmode_ownership.h"
 #include "model/devmode_validate.h"
 #include "model/papersize.h"
 
@@ -70,26 +71,12 @@ DWORD TrimFieldMask(DWORD mask, size_t publicSize) {
   return trimmed;
 }
 
-INT ReadInt(const BYTE* bytes, size_t offset) {
-  INT v = 0;
-  std::memcpy(&v, bytes + offset, sizeof v);
-  return v;
-}
-
 // Takes the input's private part into `out` when it is this driver's; returns the request mask as
 // that leaves it.
 DWORD TakePrivatePart(const _MCB* mcb, _CDEVMODE* out, const DEVMODEW* in, size_t inSize, DWORD request) {
   const _CDEVMODE* def = mcb->lpDefaultDM;
   const BYTE* bytes = reinterpret_cast<const BYTE*>(in);
-  // The markers and the private header lie inside the declared size, or the input has none.
-  if (inSize < offsetof(_CDEVMODE, iDevModeCheck3) + sizeof(INT)) return request;
-  const bool marked = ReadInt(bytes, offsetof(_CDEVMODE, iDevModeCheck1)) == CDM_CHECK1 ||
-                      ReadInt(bytes, offsetof(_CDEVMODE, iDevModeCheck2)) == CDM_CHECK2 ||
-                      ReadInt(bytes, offsetof(_CDEVMODE, iDevModeCheck3)) == CDM_CHECK3;
-  const bool ours = ReadInt(bytes, offsetof(_CDEVMODE, iVersion)) == def->iVersion &&
-                    ReadInt(bytes, offsetof(_CDEVMODE, iPrinterIndex)) == def->iPrinterIndex &&
-                    ReadInt(bytes, offsetof(_CDEVMODE, iPrivateDevmodeSize)) == def->iPrivateDevmodeSize;
-  if (!marked || !ours || in->dmDriverVersion != def->dm.dmDriverVersion) return request;
+  if (!IsOwnDevmode(mcb, in, inSize)) return request;
   BYTE* target = reinterpret_cast<BYTE*>(out);
   if (in->dmSpecVersion == def->dm.dmSpecVersion && in->dmSize == def->dm.dmSize &&
       in->dmDriverExtra == def->dm.dmDriverExtra) {

@@ -136,6 +136,12 @@ inline SIZE_T McbBlockSize(INT n, INT completeSize) {
 // and iCompleteDevmodeSize grow with them. Both control-block builders place add-ons this way.
 void PlaceAddOnParts(_MCB* header, ADDONENTRY* addOns, INT used);
 
+// Whether an add-on's table has part sizes that can be placed: none negative, and the complete
+// image grown by all three (from `complete` bytes, what the parts placed so far have made it)
+// still within what a DEVMODE can say of itself (dmDriverExtra is a WORD). An add-on whose sizes
+// do not fit is kept without its table.
+BOOL AddOnPartsFit(const ADDONFUNCTABLE* table, INT complete);
+
 static_assert(sizeof(_MCB) % alignof(ADDONENTRY) == 0 && sizeof(ADDONENTRY) % 8 == 0,
               "the records after the header stay aligned");
 

@@ -22,3 +22,10 @@ void PlaceAddOnParts(_MCB* h, ADDONENTRY* addOns, INT used) {
     if (const ADDONFUNCTABLE* t = addOns[i].lpAddOnFuncTable) h->iCompleteDevmodeSize += t->cbStatePart;
   }
 }
+
+BOOL AddOnPartsFit(const ADDONFUNCTABLE* t, INT complete) {
+  constexpr long long kMaxCompleteSize = 0xFFFF;
+  if (t == nullptr || t->cbDocPart < 0 || t->cbPrinterPart < 0 || t->cbStatePart < 0) return FALSE;
+  const long long grown = static_cast<long long>(complete) + t->cbDocPart + t->cbPrinterPart + t->cbStatePart;
+  return grown <= kMaxCompleteSize ? TRUE : FALSE;
+}

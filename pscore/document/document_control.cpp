@@ -20,7 +20,7 @@ namespace setting = velq::model::setting;
 namespace velq::pscore {
 namespace {
 
-constexpr DWORD kPageFlagsEndedWithDocument = kPagePathBracket | kPageFlag20 | kPageBegun | kPageSheetOpen | kPageOverlaySent;
+constexpr DWORD kPageFlagsEndedWithDocument = kPagePathBracket | kPagePathBracketStarted | kPageFlag20 | kPageBegun | kPageSheetOpen | kPageOverlaySent;
 constexpr DWORD kJobFlagsEndedWithDocument = kJobStartDocCalled | kJobStarted | kJobPageSetupWritten | kJobEpsPrinting |
                                              kJobPassThrough | kJobContinued | kJobPostScriptIgnore |
                                              kJobStartPageCalled | kJobPageSuppressed | kJobProcsetBits;

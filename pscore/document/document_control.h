@@ -24,6 +24,7 @@ constexpr DWORD kJobStartPageCalled = 0x8000000;  // StartPage was called for th
 
 // More page flags.
 constexpr DWORD kPagePathBracket = 0x8;  // path-bracket mode
+constexpr DWORD kPagePathBracketStarted = 0x10;  // the bracket's first path was written (its "n")
 constexpr DWORD kPageFlag20 = 0x20;       // ended with the document (no other use in the core)
 
 // The hooks the output writer calls (BeginPageIfNeeded); StartDoc and StartPage install them.

@@ -4,6 +4,7 @@
 #include "platform/engine/engine.h"
 #include "platform/kernel/module.h"
 #include "pscore/document/document_control.h"
+#include "pscore/draw/draw.h"
 #include "pscore/actions/evaluator.h"
 #include "pscore/pdev/pdev.h"
 #include "pscore/pool/core_pool.h"
@@ -33,6 +34,12 @@ COREFUNCTABLE MakeTable() {
   t.apfnSlots[CORE_SLOT_ENDDOC] = Slot(&pdlEndDoc);
   t.apfnSlots[CORE_SLOT_STARTBANDING] = Slot(&pdlReturnTrue);
   t.apfnSlots[CORE_SLOT_NEXTBAND] = Slot(&pdlReturnTrue);
+  t.apfnSlots[CORE_SLOT_REALIZEBRUSH] = Slot(&pdlRealizeBrush);
+  t.apfnSlots[CORE_SLOT_DITHERCOLOR] = Slot(&pdlDitherColor);
+  t.apfnSlots[CORE_SLOT_PAINT] = Slot(&pdlPaint);
+  t.apfnSlots[CORE_SLOT_STROKEPATH] = Slot(&pdlStrokePath);
+  t.apfnSlots[CORE_SLOT_FILLPATH] = Slot(&pdlFillPath);
+  t.apfnSlots[CORE_SLOT_STROKEANDFILLPATH] = Slot(&pdlStrokeAndFillPath);
   t.apfnSlots[CORE_SLOT_EVALUATEDEPENDENCIES] = Slot(&pdlEvaluateDependencies);
   t.fFirstCall = 1;
   return t;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ TEST(GraphicsModule, HandsOutAHookForEveryFilledSlotOfTheCoreBesideIt) {
   for (ULONG i = 0; i < ded.c; ++i) got.push_back(ded.pdrvfn[i].iFunc);
   EXPECT_EQ(got, expected);
   EXPECT_GE(got.size(), 6u) << "at least the PDEV and surface entries";
+  // The path and brush entries of the core are hooked.
+  for (ULONG index : {INDEX_DrvRealizeBrush, INDEX_DrvDitherColor, INDEX_DrvPaint, INDEX_DrvStrokePath,
+                      INDEX_DrvFillPath, INDEX_DrvStrokeAndFillPath}) {
+    EXPECT_NE(std::find(got.begin(), got.end(), index), got.end()) << "INDEX " << index;
+  }
   EXPECT_EQ(ded.iDriverVersion, 0x20000u);
 
   DWORD needed = 0, mode = 0;

@@ -2,7 +2,9 @@
 // trace, writes a line of output per document step through the spooler handle it was given, and
 // answers GDIINFO values that follow the DEVMODE's orientation.
 //
-// Script: "drv.enablepdev=fail", "drv.startdoc=fail:<error>", "drv.sendpage=fail:<error>";
+// Script: "drv.enablepdev=fail", "drv.startdoc=fail:<error>", "drv.sendpage=fail:<error>",
+// "drv.devmode=keep" (escapes 15002 and 15000 answer the size and the bytes of the DEVMODE the
+// PDEV was enabled with, as a PostScript core answers with its settings copy);
 // "drv.hooks=<mask>" (default 0x4EB) for the surface's hooks and "drv.gcaps=<mask>" (default
 // 0x211F) for DEVINFO's flGraphicsCaps; the drawing entries' keys are in trace_draw.cpp.
 #include <cstdlib>
@@ -34,6 +36,7 @@ struct TracePdev {
   HSURF hsurf = nullptr;
   bool landscape = false;
   int pages = 0;
+  std::vector<unsigned char> devmode;  // the DEVMODE the PDEV was enabled with
 };
 
 int g_nextPdev = 0;
@@ -88,6 +91,10 @@ DHPDEV EnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsur
   p->id = id;
   p->hdev = hdev;
   p->hPrinter = hDriver;
+  if (pdm) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pdm);
+    p->devmode.assign(bytes, bytes + pdm->dmSize + pdm->dmDriverExtra);
+  }
   p->landscape = pdm && pdm->dmSize >= offsetof(DEVMODEW, dmFields) + 4 && (pdm->dmFields & DM_ORIENTATION) &&
                  pdm->dmOrientation == DMORIENT_LANDSCAPE;
 
@@ -213,10 +220,17 @@ long Queried(ULONG iEsc, ULONG cjIn, PVOID pvIn) {
 }
 
 // Answers: QUERYESCSUPPORT 1 for escapes from 15000 on, 15004 the pages sent so far plus one,
-// 32801 1, anything else -1 (not supported).
-ULONG Escape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID) {
+// 32801 1, 15002 and 15000 as the script says, anything else -1 (not supported).
+ULONG Escape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   TracePdev* p = PdevOf(pso);
   Trace("ddi Escape %u pdev=%d in=%u out=%u q=%ld", iEsc, IdOf(p), cjIn, cjOut, Queried(iEsc, cjIn, pvIn));
+  if (p && Script("drv.devmode") == "keep" && !p->devmode.empty()) {
+    if (iEsc == 15002) return static_cast<ULONG>(p->devmode.size());
+    if (iEsc == 15000 && pvOut) {
+      std::memcpy(pvOut, p->devmode.data(), cjOut < p->devmode.size() ? cjOut : p->devmode.size());
+      return 1;
+    }
+  }
   if (iEsc == QUERYESCSUPPORT) return Queried(iEsc, cjIn, pvIn) >= 15000 ? 1 : 0;
   if (iEsc == 15004) return p ? static_cast<ULONG>(p->pages + 1) : 0;
   if (iEsc == 32801) return 1;

@@ -14,3 +14,7 @@ add_dependencies(pscore_procset_text pscore_resource_module)
 velq_test(pscore_procset_halftone LABEL pscore SOURCES ${CMAKE_CURRENT_LIST_DIR}/procset_halftone_test.cpp
           LIBS velq_pscore)
 add_dependencies(pscore_procset_halftone pscore_resource_module)
+
+# The resources of the fills: utilities, patterns and hatches.
+velq_test(pscore_procset_fills LABEL pscore SOURCES ${CMAKE_CURRENT_LIST_DIR}/procset_fills_test.cpp)
+add_dependencies(pscore_procset_fills pscore_resource_module)
