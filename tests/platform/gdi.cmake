@@ -14,5 +14,6 @@ add_dependencies(platform_gdi_printing gdimod_trace_driver gdimod_trace_ui)
 
 velq_test(platform_gdi_drawing LABEL platform
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/gdi_state_test.cpp
-                  ${CMAKE_CURRENT_LIST_DIR}/gdi_draw_test.cpp)
+                  ${CMAKE_CURRENT_LIST_DIR}/gdi_draw_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/gdi_hatch_test.cpp)
 add_dependencies(platform_gdi_drawing gdimod_trace_driver)
