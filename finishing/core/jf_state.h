@@ -17,7 +17,6 @@
 
 namespace velq::finishing {
 
-
 // Bit 0 of dwDocFlags: the document header is written.
 constexpr DWORD kDocStarted = 0x1;
 // Bit 1: the journal name is fixed for the rest of the document (a StartDoc has accepted it).
