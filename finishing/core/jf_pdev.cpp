@@ -125,6 +125,10 @@ void SwapDocumentInputs(JobFinishState* a, JobFinishState* b) {
   SwapName(a->lpPrinterName, a->cbPrinterName, b->lpPrinterName, b->cbPrinterName);
   std::swap(a->lpResidentFonts, b->lpResidentFonts);
   std::swap(a->nResidentFonts, b->nResidentFonts);
+  // A journal name fixed by StartDoc stays fixed where it goes.
+  const DWORD fixedA = a->dwDocFlags & kJournalNameFixed;
+  a->dwDocFlags = (a->dwDocFlags & ~kJournalNameFixed) | (b->dwDocFlags & kJournalNameFixed);
+  b->dwDocFlags = (b->dwDocFlags & ~kJournalNameFixed) | fixedA;
 }
 
 // The surface fields stay with their PDEV when the recordings are exchanged.

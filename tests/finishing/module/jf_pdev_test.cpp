@@ -167,6 +167,38 @@ TEST_F(JfPdevTest, StartDocWithoutAJournalNameCancelsThePdevsJob) {
   EXPECT_FALSE(Fn<BOOL (*)(SURFOBJ*, FLONG)>(INDEX_DrvEndDoc)(Surface(p), 0));
 }
 
+// With a journal name StartDoc starts the document and writes nothing; from then to the end of
+// the document the name stays. A document without pages ends with nothing written.
+TEST_F(JfPdevTest, StartDocWithANameFixesItUntilTheDocumentEnds) {
+  DHPDEV p = Enable(RecordingDevmode());
+  ASSERT_NE(p, nullptr);
+  const std::u16string journal = u"/tmp/ZMT5.TMP";
+  ASSERT_EQ(SetJournalName(p, u"/tmp/first.TMP"), 28u);
+  ASSERT_EQ(SetJournalName(p, journal), 26u) << "the last name before StartDoc counts";
+  ASSERT_TRUE(StartDoc(p)) << GetLastError();
+  EXPECT_EQ(Header(p)->iPageCount, 1);
+  EXPECT_EQ(Setting(p, setting::iJobPageNumber), 1);
+  EXPECT_EQ(Setting(p, setting::iPhysicalPageNumber), 1);
+  EXPECT_EQ(Setting(p, setting::iRepeatNumber), 1);
+  EXPECT_EQ(SetJournalName(p, u"/tmp/other.TMP"), 0u);
+  EXPECT_EQ(GetName(p, 15220), journal);
+  EXPECT_TRUE(StartDoc(p)) << "a second StartDoc of the document";
+
+  PDEVHEADER* h = Header(p);
+  ASSERT_TRUE(Fn<BOOL (*)(SURFOBJ*, FLONG)>(INDEX_DrvEndDoc)(Surface(p), 0)) << GetLastError();
+  const BYTE* shadow = reinterpret_cast<const BYTE*>(h) + h->iShadowDevmodeOffset;
+  EXPECT_TRUE(std::all_of(shadow, shadow + h->lpMCB->iCompleteDevmodeSize, [](BYTE b) { return b == 0xFF; }))
+      << "every setting counts as changed";
+  EXPECT_EQ(SetJournalName(p, u"/tmp/next.TMP"), 26u) << "the next document takes a name again";
+
+  // A page cannot be recorded yet: it stops the recording for good.
+  ASSERT_TRUE(StartDoc(p));
+  SetLastError(0);
+  EXPECT_FALSE(Fn<BOOL (*)(SURFOBJ*)>(INDEX_DrvStartPage)(Surface(p)));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_FALSE(Fn<BOOL (*)(SURFOBJ*, FLONG)>(INDEX_DrvEndDoc)(Surface(p), 0));
+}
+
 TEST_F(JfPdevTest, AResetNeedsTheSameJobModeAndCarriesTheNamesGivenBeforeStartDoc) {
   using ResetFn = BOOL (*)(DHPDEV, DHPDEV);
   const auto reset = Fn<ResetFn>(INDEX_DrvResetPDEV);
@@ -199,6 +231,14 @@ TEST_F(JfPdevTest, AResetNeedsTheSameJobModeAndCarriesTheNamesGivenBeforeStartDo
   EXPECT_EQ(GetName(next, 15220), journal);
   EXPECT_EQ(GetName(next, 15224), doc);
   EXPECT_EQ(GetName(recording, 15220), u"");
+  // A name fixed by StartDoc stays fixed in the PDEV it moves to.
+  ASSERT_TRUE(StartDoc(next));
+  DHPDEV third = Enable(RecordingDevmode());
+  ASSERT_NE(third, nullptr);
+  ASSERT_TRUE(reset(next, third)) << GetLastError();
+  EXPECT_EQ(SetJournalName(third, u"/tmp/late.TMP"), 0u);
+  EXPECT_EQ(GetName(third, 15220), journal);
+  EXPECT_EQ(SetJournalName(next, u"/tmp/late.TMP"), 26u) << "the old PDEV has no document";
   // Each PDEV keeps its own state and its own table.
   EXPECT_EQ(static_cast<const void*>(Header(next)->lpFuncTable), Header(next)->lpJobFinishState);
   EXPECT_EQ(static_cast<const void*>(Header(recording)->lpFuncTable), Header(recording)->lpJobFinishState);
