@@ -137,11 +137,12 @@ class PLATFORM_CPP_API Translation {
   bool ok() const noexcept { return ok_; }  // false when a table could not be made
 
  private:
-  enum class Kind { kIdentity, kTable, kXlate, kColors };
+  enum class Kind { kIdentity, kTable, kXlate, kColors, kToMono };
   Kind kind_ = Kind::kIdentity;
   std::vector<ULONG> table_;
   XLATEOBJ* pxlo_ = nullptr;
   PixelColors src_, dst_;
+  ULONG bk_ = 0;  // kToMono: the colour that gives 1
   bool ok_ = true;
 };
 
