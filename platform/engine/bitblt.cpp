@@ -34,6 +34,7 @@ bool ClipRegion(CLIPOBJ* pco, Region* out, bool* ok) {
   } buf;
   BOOL more = TRUE;
   while (more) {
+    buf.c = 0;  // a clip the engine did not make enumerates nothing
     more = CLIPOBJ_bEnum(pco, sizeof buf, reinterpret_cast<ULONG*>(&buf));
     rects.insert(rects.end(), buf.arcl, buf.arcl + std::min<ULONG>(buf.c, 32));
   }

@@ -12,9 +12,11 @@ Translation Translation::FromXlate(XLATEOBJ* pxlo, ULONG srcFormat) noexcept {
   t.kind_ = Kind::kXlate;
   if (bpp != 0 && bpp <= 8) {
     t.ok_ = Guarded<bool>(false, [&] {
-      // An index the translation does not know (past the source palette) becomes 0.
+      // A table is the translation of every source index, whoever made the XLATEOBJ; an index the
+      // translation does not know (past the source palette) becomes 0.
+      const bool table = (pxlo->flXlate & XO_TABLE) && pxlo->pulXlate;
       for (ULONG i = 0; i < (1u << bpp); ++i) {
-        const ULONG v = XLATEOBJ_iXlate(pxlo, i);
+        const ULONG v = table ? (i < pxlo->cEntries ? pxlo->pulXlate[i] : 0xFFFFFFFFu) : XLATEOBJ_iXlate(pxlo, i);
         t.table_.push_back(v == 0xFFFFFFFFu ? 0 : v);
       }
       return true;

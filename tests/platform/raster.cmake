@@ -4,6 +4,7 @@ velq_test(platform_raster LABEL platform
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/raster_rop_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/raster_format_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/raster_brush_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/raster_fill_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/raster_line_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/raster_png_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/raster_bitblt_test.cpp

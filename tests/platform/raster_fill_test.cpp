@@ -1,0 +1,60 @@
+// Fills and glyphs: polygons in both fill rules through the regions' scan conversion, fills within
+// a clip region, and 1-bit glyphs in the text colour over an opaque rectangle.
+#include <gtest/gtest.h>
+
+#include "tests/platform/raster_fixtures.h"
+#include "tests/support/ddi_builders.h"
+
+namespace {
+
+using namespace velq::plat::raster;
+using velq::test::MakeBitmap;
+using velq::test::PtFx;
+
+TEST(RasterFill, PolygonsInBothRulesAndPathsWithinTheClip) {
+  // A five-pointed star drawn in one stroke: its centre is inside by winding, outside by
+  // alternation; its tips are inside by both.
+  const POINTFIX star[5] = {PtFx(20, 2), PtFx(31, 36), PtFx(2, 14), PtFx(38, 14), PtFx(9, 36)};
+  const ULONG n = 5;
+  for (int rule : {ALTERNATE, WINDING}) {
+    auto bm = MakeBitmap(40, 40, BMF_8BPP);
+    ASSERT_TRUE(FillPolygons(bm->view(), star, &n, 1, rule, nullptr, Brush::Solid(1), 0xF0));
+    EXPECT_EQ(bm->GetPixel(20, 20), rule == WINDING ? 1u : 0u);
+    EXPECT_EQ(bm->GetPixel(20, 6), 1u);
+    EXPECT_EQ(bm->GetPixel(5, 14), 1u);
+    EXPECT_EQ(bm->GetPixel(1, 1), 0u);
+  }
+  // A path filled through a clip of two rectangles touches nothing outside them.
+  velq::test::PathBuilder path;
+  path.Rectangle(RECTL{-1000000, -1000000, 1000000, 1000000});
+  velq::plat::Region clip;
+  const RECTL rects[] = {{2, 2, 6, 6}, {10, 1, 12, 30}};
+  ASSERT_TRUE(clip.SetRects(rects, 2));
+  auto bm = MakeBitmap(16, 16, BMF_4BPP);
+  ASSERT_TRUE(FillPath(bm->view(), path.get(), ALTERNATE, &clip, Brush::Solid(5), 0xF0));
+  for (LONG y = 0; y < 16; ++y)
+    for (LONG x = 0; x < 16; ++x) ASSERT_EQ(bm->GetPixel(x, y), clip.ContainsPoint(x, y) ? 5u : 0u) << x << "," << y;
+}
+
+TEST(RasterFill, GlyphsInTheTextColourOverAnOpaqueRectangle) {
+  // An 10 x 3 glyph: rows of 2 bytes.
+  const BYTE bits[] = {0xC0, 0x40, 0x3F, 0x00, 0x80, 0xC0};
+  const Glyph glyphs[] = {{bits, 10, 3, 2, 1}, {bits, 10, 3, 14, 5}, {bits, 10, 3, -5, -1}};
+  auto ink = [&](LONG gx, LONG gy) { return ((bits[gy * 2 + gx / 8] >> (7 - gx % 8)) & 1) != 0; };
+  auto bm = MakeBitmap(20, 10, BMF_8BPP);
+  const RECTL opaque{0, 0, 12, 4};
+  velq::plat::Region clip;
+  ASSERT_TRUE(clip.SetRect(RECTL{0, 0, 18, 10}));
+  ASSERT_TRUE(DrawGlyphs(bm->view(), glyphs, 3, &clip, 7, &opaque, 2));
+  for (LONG y = 0; y < 10; ++y)
+    for (LONG x = 0; x < 20; ++x) {
+      ULONG want = (x < 12 && y < 4) ? 2u : 0u;
+      for (const Glyph& g : glyphs) {
+        const LONG gx = x - g.x, gy = y - g.y;
+        if (gx >= 0 && gx < g.cx && gy >= 0 && gy < g.cy && ink(gx, gy) && x < 18) want = 7;
+      }
+      ASSERT_EQ(bm->GetPixel(x, y), want) << x << "," << y;
+    }
+}
+
+}  // namespace
