@@ -34,7 +34,11 @@ BOOL RecordCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* p
   ++g_rec.calls;
   g_rec.dest = psoDest;
   g_rec.clip = pco;
-  g_rec.identity = pxlo && (pxlo->flXlate & XO_TRIVIAL) && XLATEOBJ_iXlate(pxlo, 0x123456) == 0x123456;
+  // The identity that a red-first source's channel test recognises: each channel to itself and
+  // the fourth byte to nothing.
+  g_rec.identity = pxlo && (pxlo->flXlate & XO_TRIVIAL) && XLATEOBJ_iXlate(pxlo, 0xFF) == 0xFF &&
+                   XLATEOBJ_iXlate(pxlo, 0xFF00) == 0xFF00 && XLATEOBJ_iXlate(pxlo, 0xFF0000) == 0xFF0000 &&
+                   XLATEOBJ_iXlate(pxlo, 0xFF000000u) == 0;
   g_rec.rect = *prclDest;
   g_rec.src = *pptlSrc;
   g_rec.srcFormat = psoSrc->iBitmapFormat;
