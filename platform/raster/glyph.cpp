@@ -1,7 +1,17 @@
 // 1-bit glyph bitmaps drawn in the text colour over an optional opaque rectangle.
+#include <cstdint>
+
 #include "platform/raster/internal/raster_internal.h"
 
 namespace velq::plat::raster {
+
+Glyph GlyphAt(const GLYPHBITS* pgb, POINTL ptl) noexcept {
+  if (!pgb) return Glyph{};
+  const int64_t x = int64_t{ptl.x} + pgb->ptlOrigin.x, y = int64_t{ptl.y} + pgb->ptlOrigin.y;
+  // A placement beyond the coordinate range draws nothing rather than wrapping.
+  if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return Glyph{};
+  return Glyph{pgb->aj, pgb->sizlBitmap.cx, pgb->sizlBitmap.cy, static_cast<LONG>(x), static_cast<LONG>(y)};
+}
 
 BOOL DrawGlyphs(const PixelView& dst, const Glyph* glyphs, size_t n, const Region* clip, ULONG textPixel,
                 const RECTL* opaque, ULONG opaquePixel) noexcept {

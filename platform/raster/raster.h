@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/font_objects.h"
 #include "platform/engine/region.h"
 
 namespace velq::plat::raster {
@@ -252,6 +253,8 @@ struct Glyph {
   LONG x = 0;
   LONG y = 0;
 };
+// The glyph of a font object's bitmap placed at a glyph position (its origin on the device).
+PLATFORM_CPP_API Glyph GlyphAt(const GLYPHBITS* pgb, POINTL ptl) noexcept;
 // The glyphs in textPixel, after the opaque rectangle (when given) in opaquePixel.
 PLATFORM_CPP_API BOOL DrawGlyphs(const PixelView& dst, const Glyph* glyphs, size_t n, const Region* clip,
                                  ULONG textPixel, const RECTL* opaque, ULONG opaquePixel) noexcept;

@@ -191,4 +191,15 @@ TEST(EngBitBltBitmap, EngineBitmapsAndTestBitmapsWithBrushesAndTranslations) {
     }
 }
 
+TEST(EngBitBltBitmap, ASourceThatIsTheTargetIsReadBeforeItIsWritten) {
+  BitmapSurface bs(12, 6, BMF_8BPP);
+  for (LONG y = 0; y < 6; ++y)
+    for (LONG x = 0; x < 12; ++x) bs.Row(y)[x] = static_cast<BYTE>(x + 16 * y);
+  RECTL trg{1, 1, 12, 6};
+  POINTL src{0, 0};
+  ASSERT_TRUE(EngBitBlt(bs.get(), bs.get(), nullptr, nullptr, nullptr, &trg, &src, nullptr, nullptr, nullptr, 0xCCCC));
+  for (LONG y = 1; y < 6; ++y)
+    for (LONG x = 1; x < 12; ++x) ASSERT_EQ(bs.Row(y)[x], static_cast<BYTE>(x - 1 + 16 * (y - 1))) << x << "," << y;
+}
+
 }  // namespace

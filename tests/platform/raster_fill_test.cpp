@@ -2,6 +2,9 @@
 // a clip region, and 1-bit glyphs in the text colour over an opaque rectangle.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstddef>
+
 #include "tests/platform/raster_fixtures.h"
 #include "tests/support/ddi_builders.h"
 
@@ -55,6 +58,25 @@ TEST(RasterFill, GlyphsInTheTextColourOverAnOpaqueRectangle) {
       }
       ASSERT_EQ(bm->GetPixel(x, y), want) << x << "," << y;
     }
+  // A font object's glyph bitmap, placed by its origin's offset from the glyph position.
+  alignas(GLYPHBITS) BYTE block[sizeof(GLYPHBITS) + 8] = {};
+  auto* pgb = reinterpret_cast<GLYPHBITS*>(block);
+  pgb->ptlOrigin = POINTL{-1, -2};
+  pgb->sizlBitmap = SIZEL{3, 2};
+  BYTE* rows = block + offsetof(GLYPHBITS, aj);
+  rows[0] = 0xA0;  // "#.#"
+  rows[1] = 0x40;  // ".#."
+  const Glyph g = GlyphAt(pgb, POINTL{5, 5});
+  auto out = MakeBitmap(10, 10, BMF_1BPP);
+  ASSERT_TRUE(DrawGlyphs(out->view(), &g, 1, nullptr, 1, nullptr, 0));
+  for (LONG y = 0; y < 10; ++y)
+    for (LONG x = 0; x < 10; ++x) {
+      const bool on = (y == 3 && (x == 4 || x == 6)) || (y == 4 && x == 5);
+      EXPECT_EQ(out->GetPixel(x, y), on ? 1u : 0u) << x << "," << y;
+    }
+  EXPECT_EQ(GlyphAt(pgb, POINTL{INT32_MAX, 0}).cx, 3);
+  pgb->ptlOrigin = POINTL{1, 0};
+  EXPECT_EQ(GlyphAt(pgb, POINTL{INT32_MAX, 0}).bits, nullptr);
 }
 
 }  // namespace
