@@ -129,12 +129,12 @@ BOOL StretchBlit(const PixelView& dst, const RECTL& rclDst, const RECTL& rclSrc,
     };
     for (LONG y = st.box.top; y < st.box.bottom; ++y) {
       int64_t ylo = 0, yhi = 0, yNear = 0, yNearHi = 0;
-      range(y - d.top, dh, sh, flipY, combineY, &ylo, &yhi);
-      range(y - d.top, dh, sh, flipY, false, &yNear, &yNearHi);
+      range(int64_t{y} - d.top, dh, sh, flipY, combineY, &ylo, &yhi);
+      range(int64_t{y} - d.top, dh, sh, flipY, false, &yNear, &yNearHi);
       for (LONG x = st.box.left; x < st.box.right; ++x) {
         int64_t xlo = 0, xhi = 0, xNear = 0, xNearHi = 0;
-        range(x - d.left, dw, sw, flipX, combineX, &xlo, &xhi);
-        range(x - d.left, dw, sw, flipX, false, &xNear, &xNearHi);
+        range(int64_t{x} - d.left, dw, sw, flipX, combineX, &xlo, &xhi);
+        range(int64_t{x} - d.left, dw, sw, flipX, false, &xNear, &xNearHi);
         const size_t k = st.At(x, y);
         if (use.source) {
           // Only source pixels within the source bitmap are read.
