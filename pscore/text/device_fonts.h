@@ -33,7 +33,6 @@ struct DeviceFontState {
   DWORD cbFontDataBase;
   BYTE* lpFontDescriptor;      // the descriptor block of the last TrueType descriptor build, or NULL
   BYTE* lpFontsUsed;           // bit set of the device fonts the job used (bit n - 1 for font n)
-  INT iFontPassThrough;        // the font escapes: 1 answered, -1 not, 0 not asked yet
 };
 
 // The device font iFace (1 to cDeviceFonts), or NULL.

@@ -6,6 +6,7 @@
 #include "model/setting_ids.h"
 #include "platform/base/errors.h"
 #include "platform/engine/escapes.h"
+#include "pscore/actions/model_readers.h"
 #include "pscore/actions/option_access.h"
 #include "pscore/pdev/pdev.h"
 #include "pscore/text/device_font_record.h"
@@ -34,9 +35,10 @@ ULONG Refuse(DWORD error, ULONG answer) {
 
 bool IsDevice(const FONTOBJ* pfo) { return pfo != nullptr && (pfo->flFontType & DEVICE_FONTTYPE) != 0; }
 
+// The font escapes need pass-through on; the answer is asked once and kept with the PDEV.
 bool PassThrough(PDEV* pdev) {
-  INT& cached = pdev->fontState.iFontPassThrough;
-  if (cached == 0) cached = GetSetting(Settings(pdev), setting::fPassThrough) != 0 ? 1 : -1;
+  INT& cached = pdev->counters.iPassThroughAllowed;
+  if (cached == 0) AskPassThrough(Settings(pdev), &cached);
   return cached > 0;
 }
 

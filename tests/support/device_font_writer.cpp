@@ -157,10 +157,10 @@ Bytes BuildDeviceFontRecord(const DeviceFontSpec& spec) {
     std::memcpy(b.data() + to, &p, sizeof p);
   }
   // The widths.
-  Put32(b, 28, 256);
-  Put32(b, 32, static_cast<uint32_t>(b.size()));
-  for (int w : m.widths) {
-    const int v = Scale(w, u);
+  Put32(b, 28, static_cast<uint32_t>(spec.widthCount));
+  Put32(b, 32, spec.widthCount == 0 ? 0 : static_cast<uint32_t>(b.size()));
+  for (int i = 0; i < spec.widthCount && i < 256; ++i) {
+    const int v = Scale(m.widths[i], u);
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
   }

@@ -44,6 +44,7 @@ struct DeviceFontSpec {
   uint8_t charset = 0;       // jWinCharSet
   bool tagged = true;        // "VQ7R" at +0
   uint16_t etmFirst = 0;     // the EXTTEXTMETRIC's first field, to tell records apart
+  int widthCount = 256;      // entries of the width table (from code 0)
 };
 
 // The spec of a URW font under its PostScript name, at the given units.
