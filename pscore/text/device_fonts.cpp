@@ -18,14 +18,29 @@ namespace {
 constexpr INT kModelQueryFontSets = 25;
 constexpr INT kMaxListed = 2 * kMaxFontResourceId + kMaxInstalledFonts;
 
+// The list while it is built: grown by doubling, nothing allocated while there are no fonts.
 struct Collector {
   DeviceFont** fonts;
   INT count;
+  INT capacity;
+  BOOL fFailed;
 };
 
 void Add(Collector& c, DeviceFont* font) {
   if (font == nullptr) return;
-  if (c.count >= kMaxListed) {
+  if (c.count == c.capacity && c.count < kMaxListed) {
+    const INT capacity = c.capacity == 0 ? 8 : (c.capacity * 2 < kMaxListed ? c.capacity * 2 : kMaxListed);
+    auto* grown = static_cast<DeviceFont**>(CoreHeapAlloc(sizeof(DeviceFont*) * static_cast<size_t>(capacity)));
+    if (grown == nullptr) {
+      c.fFailed = TRUE;
+    } else {
+      if (c.count > 0) std::memcpy(grown, c.fonts, sizeof(DeviceFont*) * static_cast<size_t>(c.count));
+      CoreHeapFree(c.fonts);
+      c.fonts = grown;
+      c.capacity = capacity;
+    }
+  }
+  if (c.count >= c.capacity) {
     FreeDeviceFont(font);
     return;
   }
@@ -82,26 +97,16 @@ BOOL BuildDeviceFontList(PDEV* pdev) {
   pdev->cDeviceFonts = 0;
   pdev->cResourceFonts = 0;
   f.cInstalledFonts = 0;
-  Collector c{static_cast<DeviceFont**>(CoreHeapAlloc(sizeof(DeviceFont*) * kMaxListed)), 0};
-  if (c.fonts == nullptr) return FALSE;
+  Collector c{};
   CollectResourceFonts(pdev, c);
   const INT resourceFonts = c.count;
   if (LoadFontDataBase(pdev)) ForEachInstalledFont(pdev, &c, &CollectInstalled);
-  BOOL ok = TRUE;
-  if (c.count > 0) {
-    f.lpDeviceFonts = static_cast<DeviceFont**>(CoreHeapAlloc(sizeof(DeviceFont*) * static_cast<size_t>(c.count)));
-    if (f.lpDeviceFonts == nullptr) {
-      for (INT i = 0; i < c.count; ++i) FreeDeviceFont(c.fonts[i]);
-      ok = FALSE;
-    } else {
-      std::memcpy(f.lpDeviceFonts, c.fonts, sizeof(DeviceFont*) * static_cast<size_t>(c.count));
-      pdev->cDeviceFonts = c.count;
-      pdev->cResourceFonts = resourceFonts;
-      f.cInstalledFonts = static_cast<WORD>(c.count - resourceFonts);
-    }
-  }
-  CoreHeapFree(c.fonts);
-  if (!ok) return FALSE;
+  // The list belongs to the PDEV from here on, so that FreePDEV frees it on every path.
+  f.lpDeviceFonts = c.fonts;
+  pdev->cDeviceFonts = c.count;
+  pdev->cResourceFonts = resourceFonts;
+  f.cInstalledFonts = static_cast<WORD>(c.count - resourceFonts);
+  if (c.fFailed) return FALSE;
   // The usage table: one bit per device font.
   const size_t bytes = (static_cast<size_t>(pdev->cDeviceFonts) + 7) / 8 + 1;
   f.lpFontsUsed = static_cast<BYTE*>(CoreHeapAlloc(bytes));
