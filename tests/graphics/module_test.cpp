@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -48,6 +50,11 @@ TEST(GraphicsModule, HandsOutAHookForEveryFilledSlotOfTheCoreBesideIt) {
   for (ULONG i = 0; i < ded.c; ++i) got.push_back(ded.pdrvfn[i].iFunc);
   EXPECT_EQ(got, expected);
   EXPECT_GE(got.size(), 6u) << "at least the PDEV and surface entries";
+  // The device-font queries and the font escapes of the core.
+  for (ULONG index : {INDEX_DrvQueryFont, INDEX_DrvQueryFontTree, INDEX_DrvQueryFontData, INDEX_DrvQueryAdvanceWidths,
+                      INDEX_DrvFontManagement}) {
+    EXPECT_NE(std::find(got.begin(), got.end(), index), got.end()) << "hook " << index;
+  }
   EXPECT_EQ(ded.iDriverVersion, 0x20000u);
 
   DWORD needed = 0, mode = 0;
