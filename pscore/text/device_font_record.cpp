@@ -70,7 +70,13 @@ bool ArrayInside(size_t size, DWORD off, DWORD count, DWORD width) {
 
 DeviceFont* ParseDeviceFontRecord(const BYTE* data, size_t size, BOOL installed) {
   if (data == nullptr || size < kDeviceFontMinSize) return nullptr;
-  if (installed && std::memcmp(data, kDeviceFontTag, 4) != 0) return nullptr;
+  if (installed) {
+    if (std::memcmp(data, kDeviceFontTag, 4) != 0) return nullptr;
+    // A database record states its own size; it holds no more than that.
+    const DWORD own = ReadStoredDword(data + 8);
+    if (own < kDeviceFontMinSize || own > size) return nullptr;
+    size = own;
+  }
   const DWORD nameOff = ReadStoredDword(data + 12);
   const DWORD ifiOff = ReadStoredDword(data + 16);
   const DWORD kernCount = ReadStoredDword(data + 20);

@@ -4,6 +4,8 @@
 #include "model/setting_ids.h"
 #include "platform/base/errors.h"
 #include "platform/kernel/file.h"
+#include "platform/kernel/sync.h"
+#include "platform/registry/registry.h"
 #include "platform/spooler/spooler.h"
 #include "pscore/actions/option_access.h"
 #include "pscore/pdev/pdev.h"
@@ -26,7 +28,8 @@ bool DataBasePath(HANDLE hPrinter, WCHAR* path, DWORD capacity) {
   GetPrinterDataW(hPrinter, value, &type, nullptr, 0, &needed);
   if (needed < sizeof(WCHAR) * 2 || needed > capacity * sizeof(WCHAR) - sizeof(WCHAR)) return false;
   std::memset(path, 0, capacity * sizeof(WCHAR));
-  if (GetPrinterDataW(hPrinter, value, &type, reinterpret_cast<BYTE*>(path), needed, &needed) != ERROR_SUCCESS) {
+  if (GetPrinterDataW(hPrinter, value, &type, reinterpret_cast<BYTE*>(path), needed, &needed) != ERROR_SUCCESS ||
+      type != REG_SZ) {
     return false;
   }
   return path[0] != 0;

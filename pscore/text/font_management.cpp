@@ -43,7 +43,7 @@ bool PassThrough(PDEV* pdev) {
 }
 
 ULONG ExtendedTextMetrics(PDEV* pdev, FONTOBJ* pfo, ULONG cjOut, PVOID pvOut) {
-  const DeviceFont* font = pfo != nullptr ? DeviceFontOf(pdev, pfo->iFace) : nullptr;
+  const DeviceFont* font = IsDevice(pfo) ? DeviceFontOf(pdev, pfo->iFace) : nullptr;
   if (font == nullptr || pvOut == nullptr || cjOut < sizeof(EXTTEXTMETRIC)) return Refuse(ERROR_INVALID_PARAMETER, FALSE);
   std::memcpy(pvOut, &font->etm, sizeof(EXTTEXTMETRIC));
   return TRUE;

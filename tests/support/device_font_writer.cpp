@@ -231,6 +231,15 @@ Bytes MakeHostileDataBase(const Bytes& good, HostileDataBase kind) {
     case HostileDataBase::kWidthsPastEnd:
       Put32(db, first + 296 + kRecWidthCount, 257);
       break;
+    case HostileDataBase::kWidthTableCut:
+      Put32(db, first + 296 + kRecWidthOffset, ReadU32(db, first + 4) - 10);
+      break;
+    case HostileDataBase::kKernPastEnd:
+      Put32(db, second + 296 + kRecKernCount, ReadU32(db, second + 4) / 8);
+      break;
+    case HostileDataBase::kRecordSizeShort:
+      Put32(db, second + 296 + 8, ReadU32(db, second + 296 + kRecWidthOffset) + 100);
+      break;
     case HostileDataBase::kTruncated: {
       size_t last = first;
       while (ReadU32(db, last) != 0) last = ReadU32(db, last);

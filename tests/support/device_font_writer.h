@@ -77,7 +77,10 @@ enum class HostileDataBase {
   kPayloadPastEnd,    // the second record's IFIMETRICS offset lies past its record
   kIfiOffsetsPastEnd, // the first record's IFIMETRICS face-name offset lies past the IFIMETRICS
   kNameNotPrintable,  // the second record's name holds a blank
-  kWidthsPastEnd,     // the first record's width count runs past its record
+  kWidthsPastEnd,     // the first record's width count is above 256
+  kWidthTableCut,     // the first record's 256 widths start 10 bytes before its end
+  kKernPastEnd,       // the second record's kerning pairs run past its end
+  kRecordSizeShort,   // the second payload's own size (+8) is shorter than its contents
   kTruncated,         // the file ends inside the last record
 };
 Bytes MakeHostileDataBase(const Bytes& good, HostileDataBase kind);

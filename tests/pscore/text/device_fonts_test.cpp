@@ -142,6 +142,9 @@ TEST_F(DeviceFontTest, AMalformedDataBaseMeansFewerFonts) {
       {HostileDataBase::kIfiOffsetsPastEnd, {"Courier", "Times-Roman"}},
       {HostileDataBase::kNameNotPrintable, {"Helvetica", "Times-Roman"}},
       {HostileDataBase::kWidthsPastEnd, {"Courier", "Times-Roman"}},
+      {HostileDataBase::kWidthTableCut, {"Courier", "Times-Roman"}},
+      {HostileDataBase::kKernPastEnd, {"Helvetica", "Times-Roman"}},
+      {HostileDataBase::kRecordSizeShort, {"Helvetica", "Times-Roman"}},
       {HostileDataBase::kTruncated, {"Helvetica", "Courier"}},
   };
   for (const HostileCase& c : cases) {

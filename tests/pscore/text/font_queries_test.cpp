@@ -182,6 +182,9 @@ TEST_F(FontManagementTest, TheArgumentTable) {
   FONTOBJ outside{};
   outside.iFace = 9;
   outside.flFontType = DEVICE_FONTTYPE;
+  FONTOBJ truetype{};
+  truetype.iFace = 1;
+  truetype.flFontType = TRUETYPE_FONTTYPE;
   BYTE big[2048] = {};
   BYTE small[51] = {};
   DWORD four = 1;
@@ -199,6 +202,7 @@ TEST_F(FontManagementTest, TheArgumentTable) {
       {"256 into 51 bytes", helv, GETEXTENDEDTEXTMETRICS, 0, nullptr, sizeof small, small, FALSE, ERROR_INVALID_PARAMETER},
       {"256 without a buffer", helv, GETEXTENDEDTEXTMETRICS, 0, nullptr, 52, nullptr, FALSE, ERROR_INVALID_PARAMETER},
       {"256 of no font", &outside, GETEXTENDEDTEXTMETRICS, 0, nullptr, 52, big, FALSE, ERROR_INVALID_PARAMETER},
+      {"256 of a TrueType font", &truetype, GETEXTENDEDTEXTMETRICS, 0, nullptr, 52, big, FALSE, ERROR_INVALID_PARAMETER},
       {"513 without a buffer", helv, GETFACENAME, 0, nullptr, 0, nullptr, TRUE, 0},
       {"513 of no font", &outside, GETFACENAME, 0, nullptr, 80, big, FALSE, ERROR_INVALID_PARAMETER},
       {"514 with a short map", helv, DOWNLOADFACE, 4, &four, 0, nullptr, FALSE, ERROR_INVALID_PARAMETER},
