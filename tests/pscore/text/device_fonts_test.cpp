@@ -157,6 +157,21 @@ TEST_F(DeviceFontTest, AMalformedDataBaseMeansFewerFonts) {
   }
 }
 
+TEST_F(DeviceFontTest, NamesThatCannotBeWrittenAsTheyAreAreSkipped) {
+  std::vector<Bytes> records;
+  for (const std::string& name : {std::string(79, 'N'), std::string(80, 'L'), std::string("Bad(Name"),
+                                  std::string("Tab\tName"), std::string(""), std::string("Ok-Name")}) {
+    velq::test::DeviceFontSpec spec = velq::test::UrwFontSpec("Courier", 2048);
+    spec.name = name;
+    records.push_back(velq::test::BuildDeviceFontRecord(spec));
+  }
+  UseDataBase(velq::test::BuildFontDataBase(records));
+  PDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  // "(" is printable and no blank: the name is made safe where it is written as a name.
+  EXPECT_EQ(Names(pdev), (std::vector<std::string>{std::string(79, 'N'), "Bad(Name", "Ok-Name"}));
+}
+
 TEST_F(DeviceFontTest, TinyAndHugeDataBases) {
   // A file shorter than the header, a file with no first record.
   for (size_t size : {size_t{0}, size_t{19}, size_t{20}}) {
