@@ -66,6 +66,13 @@ class DeviceFontTest : public PdevTest {
     fonts.push_back(pfo);
     return pfo;
   }
+  // A device font object under a number the PDEV does not have, with the metrics of font 1.
+  FONTOBJ* OutsideFontObject(PDEV* pdev, ULONG iFace) {
+    FONTOBJ* pfo = velq::plat::CreateDeviceFontObject(iFace, DeviceFontOf(pdev, 1)->lpIfi,
+                                                      CoreState().lpDefaultGlyphSet, XFORML{1, 0, 0, 1, 0, 0});
+    fonts.push_back(pfo);
+    return pfo;
+  }
   // The face's name in the PDEV's list.
   static std::string NameOf(PDEV* pdev, ULONG iFace) {
     const DeviceFont* font = DeviceFontOf(pdev, iFace);

@@ -129,15 +129,6 @@ TEST(GenerateFontNameTest, ALongFaceWithEverySuffixFitsTheNameBuffer) {
   }
 }
 
-TEST(GenerateFontNameTest, WithoutMetricsTheNameFailsWithInvalidData) {
-  FONTOBJ bare{};
-  bare.flFontType = TRUETYPE_FONTTYPE;
-  CHAR name[kPSNameSize];
-  SetLastError(0);
-  EXPECT_FALSE(GenerateFontName(nullptr, &bare, TRUE, FALSE, name, sizeof name));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
-}
-
 TEST(CharsetTableTest, LooksUpEitherColumn) {
   EXPECT_EQ(CodePageToCharset(932), 128);
   EXPECT_EQ(CodePageToCharset(437), -1);

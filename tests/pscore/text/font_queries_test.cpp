@@ -13,6 +13,7 @@
 #include "pscore/actions/option_access.h"
 #include "pscore/text/job_finish_check.h"
 #include "tests/pscore/text/device_font_fixture.h"
+#include "tests/support/font_builders.h"
 
 namespace velq::pscore::test {
 namespace {
@@ -174,17 +175,18 @@ class FontManagementTest : public FontQueryTest {
   ULONG Call(FONTOBJ* pfo, ULONG mode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
     return pdlFontManagement(&surface, pfo, mode, cjIn, pvIn, cjOut, pvOut);
   }
+  static velq::test::FontObjectBuilder TrueTypeFont() {
+    return velq::test::FontObjectBuilder::TrueTypeFile(velq::test::DebianFontPath("dejavu/DejaVuSans.ttf"),
+                                                       velq::test::FontObjectBuilder::Upright(24));
+  }
   SURFOBJ surface{};
 };
 
 TEST_F(FontManagementTest, TheArgumentTable) {
   FONTOBJ* helv = DeviceFontObject(pdev, kHelvetica, 1.0f);
-  FONTOBJ outside{};
-  outside.iFace = 9;
-  outside.flFontType = DEVICE_FONTTYPE;
-  FONTOBJ truetype{};
-  truetype.iFace = 1;
-  truetype.flFontType = TRUETYPE_FONTTYPE;
+  FONTOBJ& outside = *OutsideFontObject(pdev, 9);
+  velq::test::FontObjectBuilder tt = TrueTypeFont();
+  FONTOBJ& truetype = *tt.get();
   BYTE big[2048] = {};
   BYTE small[51] = {};
   DWORD four = 1;
@@ -227,8 +229,8 @@ TEST_F(FontManagementTest, TheArgumentTable) {
 }
 
 TEST_F(FontManagementTest, TrueTypeDownloadsWaitForTheFontDownload) {
-  FONTOBJ tt{};
-  tt.flFontType = TRUETYPE_FONTTYPE;
+  velq::test::FontObjectBuilder font = TrueTypeFont();
+  FONTOBJ& tt = *font.get();
   BYTE out[2048] = {};
   DWORD dest = 3;
   SetLastError(0);
@@ -247,13 +249,17 @@ TEST_F(FontManagementTest, TrueTypeDownloadsWaitForTheFontDownload) {
   SetLastError(0);
   EXPECT_EQ(Call(&tt, 517, 4, &dest, 0, nullptr), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  // A TrueType font's PostScript name is its generated short name.
+  CHAR name[80] = {};
+  EXPECT_EQ(Call(&tt, GETFACENAME, 0, nullptr, sizeof name, name), static_cast<ULONG>(TRUE));
+  EXPECT_STREQ(name, "DejaVu_Sans");
   // No descriptor was built: 516 has nothing to copy.
   EXPECT_EQ(Call(&tt, 516, 0, nullptr, sizeof out, out), 0u);
 }
 
 TEST_F(FontManagementTest, ADescriptorIsCopiedOnlyIntoABufferThatHoldsIt) {
-  FONTOBJ tt{};
-  tt.flFontType = TRUETYPE_FONTTYPE;
+  velq::test::FontObjectBuilder font = TrueTypeFont();
+  FONTOBJ& tt = *font.get();
   // A descriptor block as the download leaves it: the magic, then the size.
   auto* block = static_cast<BYTE*>(CoreHeapAlloc(64));
   ASSERT_NE(block, nullptr);
