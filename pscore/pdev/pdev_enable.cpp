@@ -97,6 +97,7 @@ void FreePDEV(PDEV* pdev) {
   PopAllFilters(pdev->out);
   FreeRecordBuffer(pdev->out);
   FreeSuppliedFonts(pdev);
+  FreeDeviceFonts(pdev);
   FreeFontRecords(pdev);
   FreeGraphicsState(pdev);
   FreeSnapshots(pdev);
@@ -179,6 +180,7 @@ DHPDEV pdlEnablePDEV(_MCB* mcb, DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurf
   if (mcb->pfnModelDMtoUICB != nullptr) mcb->pfnModelDMtoUICB(mcb, job);
 
   // 8. Output: the sink at the bottom of an empty filter stack.
+  ApplyDownloadingFontMode(pdev);
   pdev->out.iOutputProtocol = GetSetting(Settings(pdev), setting::fOutputProtocol);
   if (!PushFilter(pdev->out, kFilterSink, nullptr, nullptr)) return Fail(pdev, ERROR_NOT_ENOUGH_MEMORY);
   pdev->out.fWholeJobCompression = FALSE;
@@ -191,12 +193,10 @@ DHPDEV pdlEnablePDEV(_MCB* mcb, DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurf
   FillSurfaceInfo(pdev);
   if (!InitPDEV(pdev)) return Fail(pdev, ERROR_NOT_ENOUGH_MEMORY);
 
-  // 11. Colour maps, GDIINFO, device fonts (none yet: no font library and no installed fonts),
-  // DEVINFO.
+  // 11. Colour maps, GDIINFO, the device fonts with their usage table, DEVINFO.
   BuildColourMaps(pdev);
   if (pdevcaps != nullptr) FillGdiInfo(pdev, cjCaps, pdevcaps);
-  pdev->cDeviceFonts = 0;
-  pdev->cResourceFonts = 0;
+  if (!BuildDeviceFontList(pdev)) return Fail(pdev, ERROR_NOT_ENOUGH_MEMORY);
   if (!FillDevInfo(pdev, pdi != nullptr ? cjDevInfo : 0, pdi)) return Fail(pdev, ERROR_NOT_ENOUGH_MEMORY);
 
   // 12.
