@@ -2,7 +2,8 @@
 // trace, writes a line of output per document step through the spooler handle it was given, and
 // answers GDIINFO values that follow the DEVMODE's orientation.
 //
-// Script: "drv.enablepdev=fail", "drv.startdoc=fail:<error>", "drv.sendpage=fail:<error>".
+// Script: "drv.enablepdev=fail", "drv.startdoc=fail:<error>", "drv.sendpage=fail:<error>",
+// "drv.escapedata=1" (a line with each escape's input bytes after its call).
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -210,6 +211,17 @@ long Queried(ULONG iEsc, ULONG cjIn, PVOID pvIn) {
 ULONG Escape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID) {
   TracePdev* p = PdevOf(pso);
   Trace("ddi Escape %u pdev=%d in=%u out=%u q=%ld", iEsc, IdOf(p), cjIn, cjOut, Queried(iEsc, cjIn, pvIn));
+  if (Script("drv.escapedata") == "1") {
+    // The input's bytes in hex, up to 64 of them.
+    std::string hex;
+    static const char kDigits[] = "0123456789abcdef";
+    const auto* in = static_cast<const unsigned char*>(pvIn);
+    for (ULONG i = 0; in != nullptr && i < cjIn && i < 64; ++i) {
+      hex += kDigits[in[i] >> 4];
+      hex += kDigits[in[i] & 15];
+    }
+    Trace("ddi EscapeData %u %s", iEsc, hex.c_str());
+  }
   if (iEsc == QUERYESCSUPPORT) return Queried(iEsc, cjIn, pvIn) >= 15000 ? 1 : 0;
   if (iEsc == 15004) return p ? static_cast<ULONG>(p->pages + 1) : 0;
   if (iEsc == 32801) return 1;

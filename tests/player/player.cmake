@@ -1,0 +1,7 @@
+# The journal player's library: the file layer, the journal's loading, the record loop and the
+# document calls, played over the recording printer of the GDI client's tests.
+velq_test(player_reader LABEL player
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/document_test.cpp
+          LIBS velq_player)
+add_dependencies(player_reader gdimod_trace_driver gdimod_trace_ui)
