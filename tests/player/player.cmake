@@ -7,3 +7,5 @@ velq_test(player_reader LABEL player
 add_dependencies(player_reader gdimod_trace_driver gdimod_trace_ui)
 velq_test(player_program LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp LIBS velq_player)
 add_dependencies(player_program Velq2t1)
+velq_test(player_run LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_test.cpp LIBS velq_player)
+add_dependencies(player_run Velq2tQ Velq2t1 gdimod_trace_driver gdimod_trace_ui)
