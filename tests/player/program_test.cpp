@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/kernel/module.h"
-#include "player/player.h"
+#include "player/program.h"
 
 namespace {
 
@@ -111,6 +111,39 @@ TEST_F(PlayerTexts, ReplacedStringIdsApplyToTheManualDuplexText) {
   EXPECT_EQ(player::LookUpLanguageString(player::kStrManualDuplex), 801);
   EXPECT_EQ(std::u16string(player::jfGetStringFromID(&g_, player::kStrManualDuplex, 805)),
             u"Now re-insert the pages for Manual Duplexing");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerWindow, TitleFallbackHiddenOrMinimisedAndNeverRestored) {
+  player::PlayerGlobals g;
+  g.hLangLib = nullptr;  // a library without strings 800 and 801
+  ASSERT_TRUE(player::InitInstance(&g));
+  HWND w = CreateWindowExW(0, player::jfGetString(&g, player::kStrClassName, 0),
+                           player::jfGetString(&g, player::kStrTitle, 1), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  WCHAR title[64];
+  GetWindowTextW(w, title, 64);
+  EXPECT_EQ(std::u16string(title), u"String 16385 not found");
+
+  // The header's flag bit 1 hides the player; otherwise it is minimised.
+  for (uint8_t flags : {0, 2}) {
+    g.journalBytes.assign(64, 0);
+    g.journalBytes[0] = 1;
+    g.journalBytes[5] = flags;
+    EXPECT_EQ(player::QueryHideTobrelay(&g), flags == 2 ? TRUE : FALSE);
+  }
+  ShowWindow(w, SW_SHOWMINNOACTIVE);
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_TRUE(IsIconic(w));
+  SendMessageW(w, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(w));
+  MSG m;
+  EXPECT_EQ(GetMessageW(&m, nullptr, 0, 0), FALSE);
+  player::jfGetString(&g, player::kStrFree, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // journals, the job-wide sections, and hostile journals that must fail cleanly.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <regex>
 
 #include "tests/player/player_fixture.h"
@@ -317,6 +318,62 @@ TEST_F(PlayerTest, AJournalCutAtEveryByteFailsCleanly) {
     EXPECT_EQ(access(path.c_str(), F_OK), 0) << n;  // never a journal: it stays
   }
   EXPECT_FALSE(Has("ev STARTDOC"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerTest, MutatedJournalsNeverCrashAndLoseNothing) {
+  unsetenv("VELQ_GDI_TRACE");  // speed: the trace is not looked at
+  std::vector<ByteVec> seeds;
+  seeds.push_back(Pages(1));
+  {
+    JournalBuilder b = Builder();
+    b.BeginPage();
+    b.Path(Rectangle());
+    b.EndPage();
+    seeds.push_back(b.Build());
+  }
+  {
+    velq::test::JDocHead d = Doc();
+    d.escapes = {{4568, {1, 2}}};
+    JournalBuilder b;
+    b.DocHead(d);
+    b.JobFinish(velq::test::PlainJobFinish());
+    b.BeginPage();
+    b.Escape(15005, {1, 2, 3});
+    b.Escape(514, {1, 0, 0, 0, 1, 0});
+    b.Debug({1, 2}, {3});
+    b.DestroyObject(12, 0);
+    b.EndPage();
+    b.BeginPage();
+    b.Escape(4096, {});
+    b.EndPage();
+    seeds.push_back(b.Build());
+  }
+  std::mt19937 rng(20261219);
+  for (int round = 0; round < 250; ++round) {
+    ByteVec j = seeds[static_cast<size_t>(round) % seeds.size()];
+    const int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = rng() % j.size();
+      switch (rng() % 3) {
+        case 0: j[at] = static_cast<uint8_t>(rng()); break;
+        case 1: j[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
+        default: j[at] = static_cast<uint8_t>(j[at] + 1); break;
+      }
+    }
+    SCOPED_TRACE(round);
+    const std::string path = Write(j);
+    const int32_t error = Play(path);
+    EXPECT_TRUE(error == 0 || error == 1 || error == 2) << error;
+    EXPECT_EQ(velq::test::ReadFileBytes(path), velq::test::AsString(j));
+    if (error != 0) {
+      EXPECT_NE(access(output_.c_str(), F_OK), 0) << debug_;
+    }
+    unlink(output_.c_str());
+  }
 }
 
 }  // namespace
