@@ -9,3 +9,6 @@ velq_test(player_program LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_
 add_dependencies(player_program Velq2t1)
 velq_test(player_run LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_test.cpp LIBS velq_player)
 add_dependencies(player_run Velq2tQ Velq2t1 gdimod_trace_driver gdimod_trace_ui)
+velq_test(player_real_driver LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/real_driver_test.cpp
+          LIBS velq_graphics velq_print)
+add_dependencies(player_real_driver Velq2tQ Velq2t Velq2t5 Velq2t1)
