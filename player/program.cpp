@@ -98,8 +98,19 @@ int PlayerMain(PlayerGlobals* g, HINSTANCE instance, char* commandLine) {
       ok = false;
     }
   }
+  if (!ok) {
+    jfReportError(g, g->iError);
+    CleanUp(g);
+    return g->iError;
+  }
+  return PlayerRun(g);
+}
+
+int PlayerRun(PlayerGlobals* g) {
+  gProgram = g;
+  bool ok = true;
   // 3.
-  if (ok && !InitInstance(g)) ok = Fail(g, 1, "RegisterClassExW failed") == 0;
+  if (!InitInstance(g)) ok = Fail(g, 1, "RegisterClassExW failed") == 0;
   // 4.
   if (ok) {
     g->hwnd = CreateWindowExW(0, jfGetString(g, kStrClassName, 0), jfGetString(g, kStrTitle, 1), WS_OVERLAPPEDWINDOW,

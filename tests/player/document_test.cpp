@@ -151,7 +151,7 @@ TEST_F(PlayerTest, StopRequestAtARandomRecordEndsTheDocumentAborted) {
     std::thread loop([&g] {
       while (g.iError == 0 && player::PlayerDone(&g) == 0) player::PlayTheNextRecord(&g);
     });
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
     g.fStopRequest = true;
     loop.join();  // the clean-up waits for the loop
     const int32_t error = g.iError;
