@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
           libjpeg62-turbo-dev libfreetype-dev libpng-dev ghostscript fonts-dejavu-core binutils
-          fonts-dejavu-extra fonts-droid-fallback fonts-noto-mono clang libclang-rt-dev)
+          fonts-dejavu-extra fonts-droid-fallback fonts-noto-mono fonts-urw-base35 clang libclang-rt-dev)
 
 missing=()
 for p in "${packages[@]}"; do

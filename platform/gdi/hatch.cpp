@@ -2,13 +2,14 @@
 #include "platform/gdi/internal/hatch.h"
 
 #include "platform/base/errors.h"
+#include "platform/raster/raster.h"
 
 namespace velq::plat::gdi {
 
-SURFOBJ* StandardHatchSurface(ULONG) {
-  // The standard hatch surfaces belong to the raster core.
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return nullptr;
+SURFOBJ* StandardHatchSurface(ULONG iHatch) {
+  SURFOBJ* pso = raster::HatchSurface(iHatch);  // the raster core's, kept for the process
+  if (!pso) SetLastError(ERROR_INVALID_PARAMETER);
+  return pso;
 }
 
 XLATEOBJ* MakeTwoColourXlate(COLORREF zero, COLORREF one) {

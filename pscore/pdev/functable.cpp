@@ -9,6 +9,8 @@
 #include "pscore/pdev/pdev.h"
 #include "pscore/pool/core_pool.h"
 #include "pscore/output/writer.h"
+#include "pscore/text/font_queries.h"
+#include "pscore/text/job_finish_check.h"
 
 namespace velq::pscore {
 namespace {
@@ -41,6 +43,12 @@ COREFUNCTABLE MakeTable() {
   t.apfnSlots[CORE_SLOT_FILLPATH] = Slot(&pdlFillPath);
   t.apfnSlots[CORE_SLOT_STROKEANDFILLPATH] = Slot(&pdlStrokeAndFillPath);
   t.apfnSlots[CORE_SLOT_EVALUATEDEPENDENCIES] = Slot(&pdlEvaluateDependencies);
+  t.apfnSlots[CORE_SLOT_QUERYFONT] = Slot(&pdlQueryFont);
+  t.apfnSlots[CORE_SLOT_QUERYFONTTREE] = Slot(&pdlQueryFontTree);
+  t.apfnSlots[CORE_SLOT_QUERYFONTDATA] = Slot(&pdlQueryFontData);
+  t.apfnSlots[CORE_SLOT_QUERYADVANCEWIDTHS] = Slot(&pdlQueryAdvanceWidths);
+  t.apfnSlots[CORE_SLOT_FONTMANAGEMENT] = Slot(&pdlFontManagement);
+  t.apfnSlots[CORE_SLOT_CHECKJOBFINISH] = Slot(&pdlCheckJobFinish);
   t.fFirstCall = 1;
   return t;
 }

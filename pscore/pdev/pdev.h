@@ -16,6 +16,7 @@
 #include "pscore/pdev/pdev_fonts.h"
 #include "pscore/pdev/pdev_header.h"
 #include "pscore/actions/snapshot.h"
+#include "pscore/text/device_fonts.h"
 
 namespace velq::pscore {
 
@@ -110,6 +111,7 @@ struct PDEV {
   ImageableArea orientedArea;  // with the three pairs exchanged when the job prints landscape
   INT cDeviceFonts;            // DEVINFO's cFonts
   INT cResourceFonts;
+  DeviceFontState fontState;   // the device fonts, the database copy, the font-usage table
   FontRecord* lpFontRecords;
   INT cFontRecords;
   INT cFontRecordsMax;

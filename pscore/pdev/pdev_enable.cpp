@@ -80,6 +80,8 @@ BOOL InitPDEV(PDEV* pdev) {
   pdev->iScale = DeviceScale(pdev);
   pdev->lScale = static_cast<LONG>((pdev->iScale / 100) << 8);
   pdev->iScaledResolution = static_cast<INT>(static_cast<int64_t>(pdev->iScale) * pdev->iResolution / 100);
+  pdev->header.szlPageDevice = {PointsToDevice(pdev->imageableArea.lImageableWidth, UnitResolution(pdev)),
+                                PointsToDevice(pdev->imageableArea.lImageableLength, UnitResolution(pdev))};
   InitRecordBuffer(pdev->out, FramingRequested(s));
   pdev->snapshots = SnapshotStack{};
   return TRUE;
@@ -95,6 +97,7 @@ void FreePDEV(PDEV* pdev) {
   PopAllFilters(pdev->out);
   FreeRecordBuffer(pdev->out);
   FreeSuppliedFonts(pdev);
+  FreeDeviceFonts(pdev);
   FreeFontRecords(pdev);
   FreeGraphicsState(pdev);
   FreeSnapshots(pdev);
@@ -177,6 +180,7 @@ DHPDEV pdlEnablePDEV(_MCB* mcb, DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurf
   if (mcb->pfnModelDMtoUICB != nullptr) mcb->pfnModelDMtoUICB(mcb, job);
 
   // 8. Output: the sink at the bottom of an empty filter stack.
+  ApplyDownloadingFontMode(pdev);
   pdev->out.iOutputProtocol = GetSetting(Settings(pdev), setting::fOutputProtocol);
   if (!PushFilter(pdev->out, kFilterSink, nullptr, nullptr)) return Fail(pdev, ERROR_NOT_ENOUGH_MEMORY);
   pdev->out.fWholeJobCompression = FALSE;
@@ -189,12 +193,10 @@ DHPDEV pdlEnablePDEV(_MCB* mcb, DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurf
   FillSurfaceInfo(pdev);
   if (!InitPDEV(pdev)) return Fail(pdev, ERROR_NOT_ENOUGH_MEMORY);
 
-  // 11. Colour maps, GDIINFO, device fonts (none yet: no font library and no installed fonts),
-  // DEVINFO.
+  // 11. Colour maps, GDIINFO, the device fonts with their usage table, DEVINFO.
   BuildColourMaps(pdev);
   if (pdevcaps != nullptr) FillGdiInfo(pdev, cjCaps, pdevcaps);
-  pdev->cDeviceFonts = 0;
-  pdev->cResourceFonts = 0;
+  if (!BuildDeviceFontList(pdev)) return Fail(pdev, ERROR_NOT_ENOUGH_MEMORY);
   if (!FillDevInfo(pdev, pdi != nullptr ? cjDevInfo : 0, pdi)) return Fail(pdev, ERROR_NOT_ENOUGH_MEMORY);
 
   // 12.

@@ -6,6 +6,7 @@
 #include "pscore/pdev/pdev.h"
 #include "pscore/pool/core_pool.h"
 #include "pscore/output/writer.h"
+#include "pscore/text/device_font_record.h"
 
 namespace velq::pscore {
 namespace {
@@ -85,8 +86,15 @@ void WriteFontComments(PDEV* pdev, BOOL final) {
     WriteString(out, "%%DocumentSuppliedFonts: (atend)\n", kModePostScript);
     return;
   }
-  // The core has no device fonts yet, so no device font is ever needed.
+  // The device fonts the job used, one "%%+ " line each as the supplied fonts.
   WriteString(out, "%%DocumentNeededFonts:\n", kModePostScript);
+  for (INT i = 1; i <= pdev->cDeviceFonts; ++i) {
+    const DeviceFont* font = DeviceFontOf(pdev, static_cast<ULONG>(i));
+    if (font == nullptr || !IsDeviceFontUsed(pdev, static_cast<ULONG>(i))) continue;
+    WriteString(out, "%%+ ", kModePostScript);
+    WriteString(out, font->szName, kModePostScript);
+    WriteString(out, "\n", kModePostScript);
+  }
   WriteString(out, "%%DocumentSuppliedFonts:\n", kModePostScript);
   for (const SuppliedFont* f = pdev->lpSuppliedFonts; f != nullptr; f = f->lpNext) {
     WriteString(out, "%%+ ", kModePostScript);

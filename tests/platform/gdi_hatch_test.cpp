@@ -1,8 +1,6 @@
 // Hatch brushes at the driver: realised on demand with the standard hatch surfaces and the
 // two-colour table {0: background, 1: hatch colour}, once per PDEV and background colour, and
-// again for a new PDEV after ResetDCW. Until the layer has the standard hatch surfaces, drawing
-// with a hatch fails cleanly (ERROR_NOT_SUPPORTED, nothing reaches the driver) and these tests
-// stop there.
+// again for a new PDEV after ResetDCW.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,20 +10,6 @@
 namespace {
 
 using velq::test::DrawTest;
-
-// True when the layer realises hatches; otherwise checks that a hatch fails cleanly.
-bool HatchesRealised(HDC hdc) {
-  HBRUSH probe = CreateHatchBrush(HS_CROSS, 0);
-  HGDIOBJ old = SelectObject(hdc, probe);
-  SetLastError(0);
-  const BOOL drawn = PatBlt(hdc, 0, 0, 8, 8, PATCOPY);
-  const DWORD err = GetLastError();
-  SelectObject(hdc, old);
-  DeleteObject(probe);
-  if (drawn) return true;
-  EXPECT_EQ(err, ERROR_NOT_SUPPORTED);
-  return false;
-}
 
 // The rows of "fmt1:8x8:AA/BB/..." (8 bytes), or none.
 std::vector<unsigned> Rows(const std::string& bits) {
@@ -84,10 +68,6 @@ bool DrawsStyle(ULONG style, const std::vector<unsigned>& r) {
 TEST_F(DrawTest, TheSixHatchesAreRealisedWithTheStandardSurfacesAndTheirPalettes) {
   HDC hdc = Open();
   ASSERT_NE(hdc, nullptr);
-  if (!HatchesRealised(hdc)) {
-    EXPECT_TRUE(Draws().empty());
-    GTEST_SKIP() << "no standard hatch surfaces in this layer yet";
-  }
   SelectObject(hdc, GetStockObject(NULL_PEN));
   ASSERT_NE(SetBkColor(hdc, 0x00FFFF), CLR_INVALID);
   for (ULONG style = HS_HORIZONTAL; style <= HS_DIAGCROSS; ++style) {
@@ -107,7 +87,8 @@ TEST_F(DrawTest, TheSixHatchesAreRealisedWithTheStandardSurfacesAndTheirPalettes
     const auto draws = Draws();
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(Call(draws[0]), "FillPath");
-    EXPECT_EQ(Field(draws[0], "brush"), realised[0].substr(realised[0].find("hatch:")));
+    const std::string brush = " brush=" + realised[0].substr(realised[0].find("hatch:")) + " org=";
+    EXPECT_NE(draws[0].find(brush), std::string::npos) << draws[0];
     // Another background colour is another translation table.
     SetBkColor(hdc, 0x000080);
     ClearTrace();
@@ -123,8 +104,6 @@ TEST_F(DrawTest, TheSixHatchesAreRealisedWithTheStandardSurfacesAndTheirPalettes
 TEST_F(DrawTest, ObjectsSelectedAcrossResetDcAreRealisedOnceMoreForTheNewPdevOnly) {
   HDC hdc = Open();
   ASSERT_NE(hdc, nullptr);
-  if (!HatchesRealised(hdc)) GTEST_SKIP() << "no standard hatch surfaces in this layer yet";
-  ClearTrace();
   HBRUSH b = CreateHatchBrush(HS_CROSS, 0x0000FF);
   const LOGBRUSH lb{BS_HATCHED, 0x00FF00, HS_VERTICAL};
   HPEN pen = ExtCreatePen(PS_GEOMETRIC, 3, &lb, 0, nullptr);

@@ -4,7 +4,8 @@
 //
 // Script: "drv.enablepdev=fail", "drv.startdoc=fail:<error>", "drv.sendpage=fail:<error>",
 // "drv.devmode=keep" (escapes 15002 and 15000 answer the size and the bytes of the DEVMODE the
-// PDEV was enabled with, as a PostScript core answers with its settings copy);
+// PDEV was enabled with, as a PostScript core answers with its settings copy),
+// "drv.escapedata=1" (a line with each escape's input bytes after its call);
 // "drv.hooks=<mask>" (default 0x4EB) for the surface's hooks and "drv.gcaps=<mask>" (default
 // 0x211F) for DEVINFO's flGraphicsCaps; the drawing entries' keys are in trace_draw.cpp.
 #include <cstdlib>
@@ -224,6 +225,17 @@ long Queried(ULONG iEsc, ULONG cjIn, PVOID pvIn) {
 ULONG Escape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   TracePdev* p = PdevOf(pso);
   Trace("ddi Escape %u pdev=%d in=%u out=%u q=%ld", iEsc, IdOf(p), cjIn, cjOut, Queried(iEsc, cjIn, pvIn));
+  if (Script("drv.escapedata") == "1") {
+    // The input's bytes in hex, up to 64 of them.
+    std::string hex;
+    static const char kDigits[] = "0123456789abcdef";
+    const auto* in = static_cast<const unsigned char*>(pvIn);
+    for (ULONG i = 0; in != nullptr && i < cjIn && i < 64; ++i) {
+      hex += kDigits[in[i] >> 4];
+      hex += kDigits[in[i] & 15];
+    }
+    Trace("ddi EscapeData %u %s", iEsc, hex.c_str());
+  }
   if (p && Script("drv.devmode") == "keep" && !p->devmode.empty()) {
     if (iEsc == 15002) return static_cast<ULONG>(p->devmode.size());
     if (iEsc == 15000 && pvOut) {

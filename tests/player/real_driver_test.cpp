@@ -1,0 +1,115 @@
+// The player program over the real family-A driver: a journal that carries the installed
+// printer's name and its job DEVMODE with the player's mark prints one page that Ghostscript
+// renders at the DEVMODE's paper size.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "graphics/driver_state.h"
+#include "graphics/mcb_cache.h"
+#include "platform/base/internal/text.h"
+#include "platform/kernel/process.h"
+#include "platform/spooler/spooler.h"
+#include "tests/graphics/job_checks.h"
+#include "tests/support/journal_builder.h"
+#include "tests/support/scratch_dir.h"
+#include "tools/print/job_settings.h"
+
+namespace {
+
+using velq::plat::FromUtf8;
+
+class PlayerRealDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = std::make_unique<velq::test::ScratchDir>("playerreal");
+    setenv("VELQ_SPOOL_ROOT", (*scratch_ / "spool").c_str(), 1);
+    setenv("VELQ_REGISTRY_ROOT", (*scratch_ / "registry").c_str(), 1);
+    ASSERT_TRUE(velq::graphics::SetDriverDirectory(FromUtf8(VELQ_DRIVER_DIR_A).c_str()));
+  }
+  void TearDown() override {
+    unsetenv("VELQ_SPOOL_ROOT");
+    unsetenv("VELQ_REGISTRY_ROOT");
+  }
+  // The job's DEVMODE as an application's job has it, with the player's mark.
+  static std::vector<uint8_t> MarkedJobDevmode(const std::u16string& model, const char* paper) {
+    _MCB* mcb = velq::graphics::GetModelDataControlBlock(model.c_str(), nullptr, nullptr);
+    EXPECT_NE(mcb, nullptr);
+    if (mcb == nullptr) return {};
+    std::vector<BYTE> image(reinterpret_cast<BYTE*>(mcb->lpDefaultDM),
+                            reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
+    velq::print::JobSettings s;
+    s.paper = paper;
+    velq::print::SettingsReport report;
+    std::string why;
+    std::vector<BYTE> dm;
+    EXPECT_TRUE(velq::print::BuildJobDevmode(mcb, s, reinterpret_cast<_CDEVMODE*>(image.data()), &dm, &report, &why))
+        << why;
+    if (dm.size() < sizeof(DEVMODEW)) return {};
+    auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
+    pub->dmFields |= 0x00600000u;
+    pub->dmDisplayFlags = 0x205A5651u;
+    pub->dmDisplayFrequency = 0x4C505344u;
+    return std::vector<uint8_t>(dm.begin(), dm.end());
+  }
+  std::unique_ptr<velq::test::ScratchDir> scratch_;
+};
+
+long RunPlayer(const std::string& arguments) {
+  std::u16string line = FromUtf8(VELQ_DRIVER_DIR_A "/Velq2tQ.EXE " + arguments);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return static_cast<long>(code);
+}
+
+TEST_F(PlayerRealDriverTest, OnePagePrintsAtTheJournalsPaperSize) {
+  const std::u16string model = u"TOVAR QN-410 PS";
+  ASSERT_TRUE(VelqInstallPrinter(model.c_str(), model.c_str(), FromUtf8(VELQ_DRIVER_DIR_A).c_str(), u"Velq2t.DLL",
+                                 nullptr, nullptr, nullptr, nullptr));
+  struct Paper {
+    const char* name;
+    double w, l;
+  };
+  for (const Paper& paper : {Paper{"A4", 595, 842}, Paper{"Letter", 612, 792}}) {
+    SCOPED_TRACE(paper.name);
+    const std::string out = *scratch_ / (std::string(paper.name) + ".ps");
+    velq::test::JDocHead doc;
+    doc.printer = model;
+    doc.output = FromUtf8(out);
+    doc.document = u"Replay";
+    doc.devmode = MarkedJobDevmode(model, paper.name);
+    ASSERT_FALSE(doc.devmode.empty());
+    velq::test::JJobFinish jf;
+    jf.wLayoutType = 1;
+    jf.wNupColumns = 1;
+    jf.wNupRows = 1;
+    jf.wJobFinishFlags = 0;
+    velq::test::JournalBuilder b;
+    b.DocHead(doc);
+    b.JobFinish(jf);
+    b.BeginPage();
+    b.EndPage();
+    const velq::test::ByteVec bytes = b.Build();
+    const std::string journal = *scratch_ / "job.jnl";
+    ASSERT_TRUE(velq::test::WriteFileBytes(journal, std::string(bytes.begin(), bytes.end())));
+    // The command line the printer interface DLL builds: "%s -j%s -l%s -d".
+    EXPECT_EQ(RunPlayer("-j" + journal + " -lVelq2t1.DLL -d"), 0);
+    EXPECT_NE(access(journal.c_str(), F_OK), 0);
+    velq::test::JobExpectation e;
+    e.pages = 1;
+    e.widthPt = paper.w;
+    e.lengthPt = paper.l;
+    velq::test::ExpectJob(velq::test::ReadFileBytes(out), e, paper.name);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+// The test font library: a module of resources only.

@@ -1,0 +1,25 @@
+# The core's device fonts, font queries, font management and font names.
+velq_test(pscore_font_names LABEL pscore
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/font_names_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
+  LIBS velq_pscore)
+
+# The test font library: records from the URW AFMs, written at build time and compiled into the
+# resources of a data-only module.
+add_executable(make_font_library ${CMAKE_CURRENT_LIST_DIR}/fontlib/make_font_library.cpp)
+target_link_libraries(make_font_library PRIVATE velq_testsupport)
+velq_warnings(make_font_library)
+set(VELQ_FONTLIB_DIR "${CMAKE_CURRENT_BINARY_DIR}/fontlib")
+add_custom_command(OUTPUT "${VELQ_FONTLIB_DIR}/fontlib.rc"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${VELQ_FONTLIB_DIR}"
+  COMMAND make_font_library "${VELQ_FONTLIB_DIR}"
+  DEPENDS make_font_library
+  COMMENT "Writing the test font library's records")
+velq_module(test_fontlib FILE VelqFontLib.DLL FAMILY TEST
+            SOURCES ${CMAKE_CURRENT_LIST_DIR}/fontlib/font_library.cpp)
+velq_resources(test_fontlib SCRIPT "${VELQ_FONTLIB_DIR}/fontlib.rc")
+
+velq_test(pscore_device_fonts LABEL pscore
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/device_fonts_test.cpp ${CMAKE_CURRENT_LIST_DIR}/font_queries_test.cpp
+          ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
+  LIBS velq_pscore)
+add_dependencies(pscore_device_fonts test_fontlib)
