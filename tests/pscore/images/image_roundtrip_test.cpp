@@ -29,7 +29,19 @@ struct Source {
   INT bpp;
 };
 
+// Smooth sources (for DCT): ramps across the bitmap, palettes ramps too.
+bool gSmooth = false;
+
 ULONG PixelValue(INT bpp, LONG x, LONG y) {
+  if (gSmooth) {
+    switch (bpp) {
+      case 1: return static_cast<ULONG>(x >= 7);
+      case 4: return static_cast<ULONG>((x + y) / 2);
+      case 8: return static_cast<ULONG>((x + y) * 11);
+      case 16: return static_cast<ULONG>(((x * 2) << 10) | ((y * 3) << 5) | 16);  // smooth as 5-6-5 and 5-5-5
+      default: return static_cast<ULONG>((x * 16 + 20) | ((y * 20 + 30) << 8) | (150u << 16));
+    }
+  }
   switch (bpp) {
     case 1: return static_cast<ULONG>((x * 3 + y * 5 + x * y) % 7 < 3);
     case 4: return static_cast<ULONG>((x + 3 * y) % 16);
@@ -65,6 +77,16 @@ ULONG FormatOf(INT bpp) {
 }
 
 std::vector<ULONG> Palette(INT bpp, bool alternative) {
+  if (gSmooth && bpp == 1 && alternative) return {0x404040, 0xC0C0C0};
+  if (gSmooth) {
+    const ULONG n = 1u << bpp;
+    std::vector<ULONG> p;
+    for (ULONG i = 0; i < n; ++i) {
+      const ULONG v = i * 255 / (n - 1);
+      p.push_back(alternative ? v | (255 - v) << 16 | 0x8000 : v * 0x010101);
+    }
+    return p;
+  }
   if (bpp == 1) return alternative ? std::vector<ULONG>{0x0000C0, 0xFF8000} : std::vector<ULONG>{0, 0xFFFFFF};
   std::vector<ULONG> p;
   for (ULONG i = 0; i < (1u << bpp); ++i) p.push_back(((i * 53) & 0xFF) | ((i * 101 & 0xFF) << 8) | ((i * 7 & 0xFF) << 16));
@@ -126,6 +148,10 @@ int Worst(const Raster& r, std::vector<Source>& sources, double* psnr = nullptr)
   long n = 0;
   for (size_t i = 0; i < sources.size(); ++i) {
     Source& s = sources[i];
+    if (psnr != nullptr) {
+      sq = 0;
+      n = 0;
+    }
     const RECTL cell = Cell(i);
     for (LONG y = 0; y < kH; ++y) {
       for (LONG x = 0; x < kW; ++x) {
@@ -145,8 +171,12 @@ int Worst(const Raster& r, std::vector<Source>& sources, double* psnr = nullptr)
         }
       }
     }
+    if (psnr != nullptr) {
+      const double p = sq == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * n / sq);
+      if (i == 0 || p < *psnr) *psnr = p;
+      if (p < 30) ADD_FAILURE() << s.name << " PSNR " << p;
+    }
   }
-  if (psnr != nullptr) *psnr = sq == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * n / sq);
   return worst;
 }
 
@@ -175,7 +205,9 @@ TEST_F(ImageRoundTripTest, LosslessCompressionsAndEncodingsGiveEveryPixelBack) {
   }
 }
 
+// Smooth sources of every kind through DCT (indices expanded to RGB): each within 30 dB.
 TEST_F(ImageRoundTripTest, DctStaysCloseToTheSource) {
+  gSmooth = true;
   for (INT protocol : {0, 1}) {
     SCOPED_TRACE(protocol);
     std::vector<Source> sources = MakeSources();
@@ -186,8 +218,8 @@ TEST_F(ImageRoundTripTest, DctStaysCloseToTheSource) {
     ASSERT_GT(r.width, 0);
     double psnr = 0;
     Worst(r, sources, &psnr);
-    EXPECT_GT(psnr, 20.0);
   }
+  gSmooth = false;
 }
 
 }  // namespace
