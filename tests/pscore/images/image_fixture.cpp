@@ -1,10 +1,9 @@
 #include "tests/pscore/images/image_fixture.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 
 #include "platform/base/devmode.h"
+#include "pscore/pdev/pdev.h"
 #include "tests/support/small_paper.h"
 
 namespace velq::pscore::test {
@@ -66,17 +65,22 @@ JobResult ImageJobTest::Job(const ImageDrawing& draw, const ImageJobOptions& o) 
       dm->dm.dmFields |= DM_COLOR;
     }
   };
-  spec.draw = [&draw](int, PDEVHEADER* header) {
+  spec.draw = [&draw, o](int, PDEVHEADER* header) {
+    // The model's range keeps fDSC at 0 or 1: DSC level 2 is set on the PDEV's job copy for the
+    // drawing only, so that the page's frame stays the one it began with.
+    _CDEVMODE* job = JobCopy(PdevOf(header));
+    const INT dsc = GetField(job, "fDSC");
+    if (o.dsc >= 2) SetField(job, "fDSC", o.dsc);
     auto device = CoreDevice(Modules().table, reinterpret_cast<DHPDEV>(header));
     ImageCanvas canvas{DrawSlots(Modules().table), BlitSlots(Modules().table), device->surface()};
     draw(canvas);
+    SetField(job, "fDSC", dsc);
   };
   return Run(spec);
 }
 
 std::vector<velq::test::Raster> ImageJobTest::Render(const JobResult& job, bool colour, bool quoted) {
   const std::string stream = quoted ? UnquoteProtocol(job.stream) : job.stream;
-  if (const char* dump = getenv("VELQ_DUMP")) { static int n = 0; FILE* f = fopen((std::string(dump) + std::to_string(n++)).c_str(), "wb"); fwrite(stream.data(), 1, stream.size(), f); fclose(f); }
   velq::test::RenderResult r = velq::test::RenderPostScript(stream, velq::test::kSmallPaperDpi, colour, GsArgs());
   EXPECT_TRUE(r.run.ok()) << r.run.Transcript();
   EXPECT_EQ(r.run.err.find("Error"), std::string::npos) << r.run.Transcript();

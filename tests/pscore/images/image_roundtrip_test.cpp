@@ -99,7 +99,7 @@ std::vector<Source> MakeSources() {
   for (INT bpp : {1, 4, 8, 16, 24, 32}) {
     for (bool topDown : {true, false}) {
       for (bool alternative : {false, true}) {
-        for (LONG ox : {0L, 3L}) {
+        for (LONG ox : {LONG{0}, LONG{3}}) {
           if (ox != 0 && (bpp > 4 || alternative)) continue;
           Source s;
           s.bpp = bpp;
