@@ -45,12 +45,14 @@ struct RowWriter {
     BYTE* out = buffer;
     if (bpp >= 16) {
       const INT step = bpp / 8;
-      for (int64_t i = 0; i < width; ++i, src += step, out += 3) {
-        if ((conversion & kConvertExchange) != 0) {
+      if ((conversion & kConvertExchange) != 0) {
+        for (int64_t i = 0; i < width; ++i, src += step, out += 3) {
           out[0] = src[2];
           out[1] = src[1];
           out[2] = src[0];
-        } else if ((conversion & kConvertTranslate) != 0) {
+        }
+      } else if ((conversion & kConvertTranslate) != 0) {
+        for (int64_t i = 0; i < width; ++i, src += step, out += 3) {
           ULONG px = src[0] | static_cast<ULONG>(src[1]) << 8;
           if (step >= 3) px |= static_cast<ULONG>(src[2]) << 16;
           if (step == 4) px |= static_cast<ULONG>(src[3]) << 24;
@@ -64,11 +66,16 @@ struct RowWriter {
             haveLast = true;
           }
           std::memcpy(out, lastRgb, 3);
-          continue;
-        } else {
-          std::memcpy(out, src, 3);
         }
-        Map(out);
+        return static_cast<size_t>(width) * 3;
+      } else if (step == 3) {
+        std::memcpy(out, src, static_cast<size_t>(width) * 3);
+      } else {
+        for (int64_t i = 0; i < width; ++i, src += step, out += 3) std::memcpy(out, src, 3);
+      }
+      if (pdev->fColourMap) {
+        BYTE* p = buffer;
+        for (int64_t i = 0; i < width; ++i, p += 3) Map(p);
       }
       return static_cast<size_t>(width) * 3;
     }
@@ -190,8 +197,13 @@ BOOL WriteImage(PDEV* pdev, SURFOBJ* pso, int64_t width, int64_t height, POINTL 
   }
   JPEGMETHOD jpeg{{0, 50}, {0, 1}, {0, 50}};
   GetJpegParameters(Settings(pdev), &jpeg);
-  const DctParams dct{static_cast<INT>(width), static_cast<INT>(height), layout->components == 3 ? TRUE : FALSE,
-                      jpeg.quality.iValue, jpeg.fastDct.iValue != 0 ? TRUE : FALSE, jpeg.smoothing.iValue};
+  DctParams dct{static_cast<INT>(width), static_cast<INT>(height), layout->components == 3 ? TRUE : FALSE,
+                jpeg.quality.iValue, jpeg.fastDct.iValue != 0 ? TRUE : FALSE, jpeg.smoothing.iValue};
+  // Blue-first 24-bit rows whose only conversion is the exchange go to the DCT compressor as
+  // they are.
+  const bool direct = (flags & kImageDct) != 0 && bpp == 24 && !pdev->fColourMap &&
+                      conversion == (kConvertTranslate | kConvertExchange);
+  dct.blueFirst = direct ? TRUE : FALSE;
   const int64_t outBytes = layout->expand || bpp >= 16 ? width * 3 : (width * bpp + 7) / 8;
   BYTE* buffer = static_cast<BYTE*>(CoreHeapAlloc(static_cast<size_t>(outBytes) + 1));
   FilterNode* mark = nullptr;
@@ -205,6 +217,10 @@ BOOL WriteImage(PDEV* pdev, SURFOBJ* pso, int64_t width, int64_t height, POINTL 
                       bitStart / 8;
     const INT shift = bpp < 8 ? static_cast<INT>(bitStart % 8) : 0;
     for (int64_t y = 0; y < height && ok; ++y, row += pso->lDelta) {
+      if (direct) {
+        ok = WriteBytes(pdev->out, row, static_cast<DWORD>(width * 3), kModePostScript);
+        continue;
+      }
       const size_t n = rows.Convert(row, width, shift);
       ok = WriteBytes(pdev->out, buffer, static_cast<DWORD>(n), kModePostScript);
     }
