@@ -17,6 +17,8 @@ namespace velq::pscore {
 namespace {
 
 constexpr int64_t kMaxPixels = int64_t{1} << 31;
+// The widest source: a converted row (3 bytes a pixel) stays well inside one 32-bit write.
+constexpr int64_t kMaxWidth = int64_t{1} << 28;
 
 struct RowWriter {
   PDEV* pdev;
@@ -150,7 +152,7 @@ BOOL CheckSource(SURFOBJ* pso, XLATEOBJ* pxlo) {
     const int64_t cx = pso->sizlBitmap.cx, cy = pso->sizlBitmap.cy;
     const int64_t rowBytes = (cx * bpp + 7) / 8;
     const int64_t delta = pso->lDelta < 0 ? -static_cast<int64_t>(pso->lDelta) : pso->lDelta;
-    if (cx * cy > kMaxPixels || delta < rowBytes) ok = false;
+    if (cx > kMaxWidth || cx * cy > kMaxPixels || delta < rowBytes) ok = false;
   }
   if (!ok) SetLastError(ERROR_INVALID_PARAMETER);
   return ok ? TRUE : FALSE;
