@@ -2,6 +2,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/engine/internal/brush_desc.h"
 #include "platform/engine/internal/engine_state.h"
 #include "platform/engine/objects.h"
 
@@ -37,6 +38,11 @@ struct EngineBrush {
 EngineBrush* BrushOf(BRUSHOBJ* pbo) { return OwnerOf<EngineBrush>(pbo, kBrushMagic); }
 
 }  // namespace
+
+const EngineBrushDesc* BrushDescription(BRUSHOBJ* pbo) {
+  EngineBrush* brush = BrushOf(pbo);
+  return brush ? &brush->desc : nullptr;
+}
 }  // namespace velq::plat::engine
 
 using namespace velq::plat;

@@ -18,6 +18,17 @@ PLATFORM_API BOOL EngDeleteSurface(HSURF hsurf);
 // nothing to fill: the call succeeds and the driver is not called.
 PLATFORM_API BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor);
 
+// Bit-block transfer with the full rop4 (foreground rop3 in bits 0-7 where the mask is 1,
+// background in bits 8-15), source, 1-bit mask, brush and clip: a NULL CLIPOBJ clips nothing, a
+// NULL XLATEOBJ is the identity. A bitmap target (STYPE_BITMAP with bits) is drawn by the raster
+// core. A device target is composed in a temporary red-first 24-bit bitmap of the clipped target
+// that starts white (a printer page reads back as white) and handed to the device's hooked
+// DrvCopyBits with an identity XLATEOBJ and the clip; its answer is returned. A device that does
+// not hook DrvCopyBits fails with ERROR_NOT_SUPPORTED.
+PLATFORM_API BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                            RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                            ROP4 rop4);
+
 // Palettes. PAL_INDEXED copies cColors entries of pulColors (0x00BBGGRR); PAL_BITFIELDS takes the
 // three masks; PAL_RGB, PAL_BGR and PAL_CMYK take nothing.
 PLATFORM_API HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen,

@@ -148,7 +148,11 @@ PLATFORM_API ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
   EngineXlate* x = XlateOf(pxlo);
   if (!x) return Fail<ULONG>(0xFFFFFFFFu, ERROR_INVALID_PARAMETER);
   if (x->src.mode == PAL_INDEXED) return iColor < x->table.size() ? x->table[iColor] : 0xFFFFFFFFu;
-  if (pxlo->flXlate & XO_TRIVIAL) return iColor;
+  // A trivial translation keeps the colour's own bits only: 24 bits, or the three fields, so that
+  // 0xFF000000 gives 0 as every other translation between these kinds does.
+  if (pxlo->flXlate & XO_TRIVIAL)
+    return x->src.mode == PAL_BITFIELDS ? iColor & (x->src.masks[0] | x->src.masks[1] | x->src.masks[2])
+                                        : iColor & 0xFFFFFFu;
   ULONG rgb = 0;
   ToRgb(x->src, iColor, rgb);
   return FromRgb(x->dst, rgb);

@@ -80,6 +80,8 @@ BOOL InitPDEV(PDEV* pdev) {
   pdev->iScale = DeviceScale(pdev);
   pdev->lScale = static_cast<LONG>((pdev->iScale / 100) << 8);
   pdev->iScaledResolution = static_cast<INT>(static_cast<int64_t>(pdev->iScale) * pdev->iResolution / 100);
+  pdev->header.szlPageDevice = {PointsToDevice(pdev->imageableArea.lImageableWidth, UnitResolution(pdev)),
+                                PointsToDevice(pdev->imageableArea.lImageableLength, UnitResolution(pdev))};
   InitRecordBuffer(pdev->out, FramingRequested(s));
   pdev->snapshots = SnapshotStack{};
   return TRUE;

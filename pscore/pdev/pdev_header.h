@@ -65,6 +65,7 @@ typedef struct _PDEVHEADER {
   INT iJobFinishType;                      // JOBFINISH_*
   _CDEVMODE* lpDevmode;                    // the job copy
   SURFOBJ* psoCurrent;
+  SIZEL szlPageDevice;                     // the imageable area in device units (the surface's size)
 } PDEVHEADER;
 
 // The byte offset of the document title in a PDEV: the place that action lists name with the

@@ -10,7 +10,7 @@ add_dependencies(graphics_module Velq2t Velq2t5 Velq2t1)
 velq_test(tools_print_command LABEL tools
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/print_command_test.cpp
           LIBS velq_model)
-add_dependencies(tools_print_command velq-print)
+add_dependencies(tools_print_command velq-print Velq2tJ)
 
 # Hostile DEVMODEs and stored printer parts through the whole road, each job in a child process.
 velq_test(graphics_road_corruptor LABEL graphics

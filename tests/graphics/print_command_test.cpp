@@ -252,11 +252,11 @@ TEST_F(PrintCommandTest, PrintsAJobOfEveryModelToAFileAndPngPages) {
 }
 
 TEST_F(PrintCommandTest, PrinterOptionsAreStoredWithThePrinterAndDocumentOptionsGoIntoTheJob) {
-  Result r = Run({"--printer-option", "iDuplexUnit=1", "--printer-option", "2052=0", "--set", "1023=2", "--set",
-                  "fMirror=1", "--duplex", "long"});
+  Result r = Run({"--printer-option", "iDuplexUnit=1", "--printer-option", "2052=0", "--set", "1019=1", "--set",
+                  "iBright=10", "--duplex", "long"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("printer options stored"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("iMultiImage (1023) = 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("iBright ("), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("fMirror (1019) = 1"), std::string::npos) << r.out;
   const std::vector<BYTE> part = PrinterPart(u"TOVAR QN-410 PS");
   ASSERT_FALSE(part.empty());
@@ -268,6 +268,26 @@ TEST_F(PrintCommandTest, PrinterOptionsAreStoredWithThePrinterAndDocumentOptions
   EXPECT_EQ(usePrinterFonts, 0);
   // The job's own choices reach its public fields.
   EXPECT_NE(r.out.find("duplex long edge"), std::string::npos) << r.out;
+}
+
+// A job whose settings ask for job finishing is refused with its own exit code, names what it was
+// given and leaves no output; a job of the same settings without finishing prints.
+TEST_F(PrintCommandTest, AJobThatAsksForFinishingIsRefused) {
+  for (const char* setting : {"iMultiImage=1", "1023=2"}) {
+    SCOPED_TRACE(setting);
+    const Result r = Run({"--set", setting, "--output", "job.ps"});
+    EXPECT_EQ(r.code, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("ask for job finishing, which this system cannot hand off yet"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("iMultiImage (1023) = "), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(*scratch_ / "job.ps"));
+  }
+  const Result help = Run({"--help"});
+  EXPECT_NE(help.out.find("3 the settings ask for"), std::string::npos) << help.out;
+  const Result plain = Run({"--set", "iMultiImage=0", "--pages", "2", "--paper", "9", "--output", "plain.ps"});
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  velq::test::JobExpectation e;
+  e.pages = 2;
+  velq::test::ExpectJob(ReadFileBytes(*scratch_ / "plain.ps"), e, "iMultiImage=0");
 }
 
 TEST_F(PrintCommandTest, ADamagedLanguageLibraryFailsToLoadAndTheJobPrintsWithoutIt) {

@@ -203,7 +203,11 @@ class RoadCorruptor : public ::testing::Test {
     const bool needsHeader = job.find("%%IncludeResource: procset QVZ_PS_97") != std::string::npos;
     const velq::test::RenderResult r = velq::test::RenderPostScript(needsHeader ? resident + job : job, 4);
     const int pages = static_cast<int>(r.pages.size());
-    const bool pagesRight = exactPages ? pages == kPages : pages >= 1 && pages <= kPages * CopiesOf(job);
+    // EPS and overlay output (showpage does nothing) and a font-download job (no pages) show no page
+    // of their own.
+    const bool pageless = job.find("EPSF-3.0") != std::string::npos || job.find("%%Page:") == std::string::npos;
+    const bool pagesRight = exactPages ? pages == kPages
+                                       : pages >= (pageless ? 0 : 1) && pages <= kPages * CopiesOf(job);
     if (!r.run.ok() || r.run.Transcript().find("Error") != std::string::npos || !pagesRight) {
       ++t->unrenderable;
       ADD_FAILURE() << "does not render (" << pages << " pages): " << what << "\n" << r.run.Transcript();

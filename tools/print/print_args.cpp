@@ -40,7 +40,8 @@ const char kUsage[] =
     "  --help                    this text\n"
     "\n"
     "exit codes: 0 printed, 1 failed, 2 bad command line (also a model, paper, setting or\n"
-    "value that does not exist, or a model other than the printer's)\n";
+    "value that does not exist, or a model other than the printer's), 3 the settings ask for\n"
+    "job finishing, which this system cannot hand off yet\n";
 
 namespace {
 

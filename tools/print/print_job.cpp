@@ -201,7 +201,7 @@ std::string GdiFailure(const char* call) {
 // The job through the GDI client: a DC of the printer with the job's DEVMODE, the document and
 // its pages. Returns the job id, 0 on failure.
 int PrintThroughGdi(const std::u16string& printer, const std::vector<BYTE>& devmode, const PrintRequest& r,
-                    const std::string& output, std::string* error) {
+                    const std::string& output, std::string* error, bool* finishing) {
   HDC hdc = CreateDCW(u"winspool", printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (hdc == nullptr) {
     *error = GdiFailure("CreateDCW");
@@ -214,6 +214,9 @@ int PrintThroughGdi(const std::u16string& printer, const std::vector<BYTE>& devm
   di.lpszOutput = out.c_str();
   int job = StartDocW(hdc, &di);
   if (job <= 0) {
+    // A job that the job-finishing core records is refused at StartDoc until its journal has a
+    // taker: the printer interface DLL that hands the journal over is not part of this system yet.
+    if (GetLastError() == ERROR_PRINT_CANCELLED) *finishing = true;
     *error = GdiFailure("StartDocW");
     DeleteDC(hdc);
     return 0;
@@ -329,12 +332,23 @@ int RunPrint(const PrintRequest& r, std::ostream& out, std::ostream& err) {
   const std::string output = Absolute(r.output);
   if (std::string problem = OutputProblem(output); !problem.empty())
     return Fail(err, "cannot write " + r.output + ": " + problem);
-  const int job = PrintThroughGdi(printer, devmode, r, output, &why);
+  bool finishing = false;
+  const int job = PrintThroughGdi(printer, devmode, r, output, &why, &finishing);
   if (job == 0) {
     // What a failed job left in the output is no print stream: it goes.
     struct stat st {};
-    if (unlink(output.c_str()) == 0 || stat(output.c_str(), &st) != 0)
-      why += "; no partial output is left at " + r.output;
+    const bool gone = unlink(output.c_str()) == 0 || stat(output.c_str(), &st) != 0;
+    if (finishing) {
+      err << "velq-print: the job's settings ask for job finishing, which this system cannot hand off yet";
+      if (!report.applied.empty()) {
+        err << " (settings:";
+        for (const std::string& a : report.applied) err << " " << a << ";";
+        err << ")";
+      }
+      err << (gone ? "; no output is left at " + r.output : std::string()) << "\n";
+      return kExitFinishing;
+    }
+    if (gone) why += "; no partial output is left at " + r.output;
     return Fail(err, why);
   }
   struct stat st {};

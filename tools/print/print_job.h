@@ -15,6 +15,7 @@ namespace velq::print {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitFinishing = 3;  // the settings ask for job finishing, which cannot be handed off yet
 
 constexpr char kDefaultModel[] = "TOVAR QN-410 PS";
 

@@ -1,0 +1,165 @@
+// The recording harness: a family-A printer in a test spool root, the graphics DLL's code enabled
+// from the build's family-A driver folder with the real cores, PDEVs made through its
+// DrvEnablePDEV hook from model-layer DEVMODEs, and documents driven through its hooks on a device
+// surface that names the PDEV.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/dispatch_table.h"
+#include "graphics/driver_state.h"
+#include "graphics/mcb_cache.h"
+#include "model/valueref.h"
+#include "platform/base/errors.h"
+#include "platform/base/internal/text.h"
+#include "platform/spooler/spooler.h"
+#include "pscore/pdev/functable.h"
+#include "pscore/pdev/pdev_header.h"
+#include "tests/support/ddi_builders.h"
+#include "tests/support/scratch_dir.h"
+#include "tools/print/job_settings.h"
+
+namespace velq::test {
+
+inline constexpr char16_t kJfModel[] = u"TOVAR QN-410 PS";
+
+class JfHarness : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = std::make_unique<ScratchDir>("jfcore");
+    setenv("VELQ_SPOOL_ROOT", (*scratch_ / "spool").c_str(), 1);
+    setenv("VELQ_REGISTRY_ROOT", (*scratch_ / "registry").c_str(), 1);
+    const std::u16string dir = plat::FromUtf8(VELQ_DRIVER_DIR_A);
+    ASSERT_TRUE(graphics::SetDriverDirectory(dir.c_str()));
+    ASSERT_TRUE(graphics::EnableDriver(DDI_DRIVER_VERSION_NT5, sizeof(DRVENABLEDATA), &ded_));
+    std::u16string name = kJfModel;
+    ASSERT_TRUE(VelqInstallPrinter(name.c_str(), name.c_str(), dir.c_str(), u"Velq2t.DLL", nullptr, nullptr, nullptr,
+                                   nullptr));
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, nullptr));
+  }
+  void TearDown() override {
+    devices_.clear();
+    for (DHPDEV p : live_) Fn<void (*)(DHPDEV)>(INDEX_DrvDisablePDEV)(p);
+    engines_.clear();
+    if (printer_ != nullptr) ClosePrinter(printer_);
+    unsetenv("VELQ_SPOOL_ROOT");
+    unsetenv("VELQ_REGISTRY_ROOT");
+  }
+
+  template <typename F>
+  F Fn(ULONG index) const {
+    for (ULONG i = 0; i < ded_.c; ++i)
+      if (ded_.pdrvfn[i].iFunc == index) return reinterpret_cast<F>(ded_.pdrvfn[i].pfn);
+    return nullptr;
+  }
+
+  // The job's DEVMODE as the print command builds it, with document options by name or id.
+  static std::vector<BYTE> Devmode(const std::vector<print::Assignment>& options) {
+    _MCB* mcb = graphics::GetModelDataControlBlock(kJfModel, nullptr, nullptr);
+    EXPECT_NE(mcb, nullptr);
+    if (mcb == nullptr) return {};
+    std::vector<BYTE> image(reinterpret_cast<BYTE*>(mcb->lpDefaultDM),
+                            reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
+    print::JobSettings s;
+    s.document = options;
+    print::SettingsReport report;
+    std::string why;
+    std::vector<BYTE> dm;
+    EXPECT_TRUE(print::BuildJobDevmode(mcb, s, reinterpret_cast<_CDEVMODE*>(image.data()), &dm, &report, &why))
+        << why;
+    return dm;
+  }
+  static std::vector<BYTE> RecordingDevmode() { return Devmode({{"iMultiImage", "2"}}); }
+
+  struct EnableArgs {
+    ULONG cjCaps;
+    ULONG cjDevInfo;
+    bool withPrinter;
+    const char16_t* logAddress;
+  };
+  static EnableArgs Defaults() { return EnableArgs{sizeof(GDIINFO), sizeof(DEVINFO), true, nullptr}; }
+  // A PDEV through the DrvEnablePDEV hook (disabled at the end of the test); the capabilities
+  // come back in gdi_ and devinfo_.
+  DHPDEV Enable(std::vector<BYTE> dm) { return Enable(std::move(dm), Defaults()); }
+  DHPDEV Enable(std::vector<BYTE> dm, const EnableArgs& a) {
+    using EnableFn = DHPDEV (*)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV, LPWSTR,
+                                HANDLE);
+    std::u16string device = kJfModel;
+    std::u16string log = a.logAddress != nullptr ? a.logAddress : u"";
+    std::memset(&gdi_, 0xA5, sizeof gdi_);
+    std::memset(&devinfo_, 0xA5, sizeof devinfo_);
+    devmodes_.push_back(std::move(dm));
+    // GDI's device for the PDEV, which its surface is associated with.
+    engines_.push_back(std::make_unique<TestDevice>(std::vector<DRVFN>{}));
+    DHPDEV p = Fn<EnableFn>(INDEX_DrvEnablePDEV)(
+        reinterpret_cast<DEVMODEW*>(devmodes_.back().data()), a.logAddress != nullptr ? log.data() : nullptr, 0,
+        nullptr, a.cjCaps, reinterpret_cast<ULONG*>(&gdi_), a.cjDevInfo, &devinfo_, engines_.back()->hdev(),
+        device.data(), a.withPrinter ? printer_ : nullptr);
+    if (p != nullptr) live_.push_back(p);
+    return p;
+  }
+  void Disable(DHPDEV p) {
+    Fn<void (*)(DHPDEV)>(INDEX_DrvDisablePDEV)(p);
+    std::erase(live_, p);
+  }
+
+  static PDEVHEADER* Header(DHPDEV p) { return reinterpret_cast<PDEVHEADER*>(p); }
+  // The PDEV's table and one of its slots.
+  static PFN TableSlot(DHPDEV p, int slot) { return Header(p)->lpFuncTable->apfnSlots[slot]; }
+  static INT Setting(DHPDEV p, INT id) {
+    PDEVHEADER* h = Header(p);
+    INT v = -1;
+    const void* field = GetDevmodeEntry(h->lpMCB, h->lpDevmode, ModelGetOffsetUICB(id));
+    if (field != nullptr) std::memcpy(&v, field, sizeof v);
+    return v;
+  }
+
+  // A device surface that names the PDEV, for the document and drawing hooks.
+  SURFOBJ* Surface(DHPDEV p) {
+    devices_.push_back(std::make_unique<TestDevice>(std::vector<DRVFN>{}, p));
+    return devices_.back()->surface();
+  }
+
+  // An escape as the graphics DLL's DrvEscape passes it on after its prologue: slot 18 of the
+  // PDEV's table.
+  ULONG Escape(DHPDEV p, ULONG iEsc, ULONG cjIn, const void* in, ULONG cjOut = 0, void* out = nullptr) {
+    const auto escape = reinterpret_cast<ULONG (*)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID)>(TableSlot(p, 18));
+    if (escape == nullptr) return 0;
+    return escape(Surface(p), iEsc, cjIn, const_cast<void*>(in), cjOut, out);
+  }
+  ULONG QuerySupport(DHPDEV p, DWORD escape) { return Escape(p, 8, sizeof escape, &escape); }
+  // The journal name as the printer interface DLL gives it.
+  ULONG SetJournalName(DHPDEV p, const std::u16string& name) {
+    return Escape(p, 15221, static_cast<ULONG>(name.size() * 2), name.data());
+  }
+  std::u16string GetName(DHPDEV p, ULONG escape) {
+    const ULONG n = Escape(p, escape, 0, nullptr, 0, nullptr);
+    std::u16string s(n / 2, u'\0');
+    if (n != 0) Escape(p, escape, 0, nullptr, n, s.data());
+    return s;
+  }
+
+  BOOL StartDoc(DHPDEV p) {
+    std::u16string doc = u"doc";
+    return Fn<BOOL (*)(SURFOBJ*, LPWSTR, DWORD)>(INDEX_DrvStartDoc)(Surface(p), doc.data(), 1);
+  }
+
+  std::unique_ptr<ScratchDir> scratch_;
+  DRVENABLEDATA ded_{};
+  HANDLE printer_ = nullptr;
+  GDIINFO gdi_{};
+  DEVINFO devinfo_{};
+  std::vector<std::vector<BYTE>> devmodes_;
+  std::vector<std::unique_ptr<TestDevice>> devices_;
+  std::vector<std::unique_ptr<TestDevice>> engines_;
+  std::vector<DHPDEV> live_;
+};
+
+}  // namespace velq::test
