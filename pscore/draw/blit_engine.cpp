@@ -1,15 +1,13 @@
-// The hand-off of the raster operations that PostScript cannot express. The engine's EngBitBlt
-// (the raster core) is not part of the platform layer yet: until it is, these blits fail cleanly
-// with ERROR_NOT_SUPPORTED and nothing is written.
-#include "platform/base/errors.h"
+// The hand-off of the raster operations that PostScript cannot express: the engine composes them
+// on white paper and hands the result back through the device's DrvCopyBits.
+#include "platform/engine/engine.h"
 #include "pscore/draw/image.h"
 
 namespace velq::pscore {
 
-BOOL EngineBlit(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
-                ROP4) {
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return FALSE;
+BOOL EngineBlit(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+                POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+  return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
 }
 
 }  // namespace velq::pscore

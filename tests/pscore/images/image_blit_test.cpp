@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/engine/engine.h"
 #include "tests/pscore/images/image_fixture.h"
 #include "tests/support/ddi_builders.h"
 
@@ -97,36 +100,55 @@ TEST_F(ImageBlitTest, BrushBlitsFillTheRectangleWithTheHatch) {
   }
 }
 
-// The operations PostScript cannot express go to the engine; without a raster core in the
-// platform they fail cleanly and write nothing. 0x5A5A is answered TRUE with nothing drawn.
-TEST_F(ImageBlitTest, EngineRopsFailCleanlyAndXorPatternDrawsNothing) {
-  BitmapSurface src(kS, kS, BMF_1BPP);
-  FillChecker(src);
-  XlateBuilder mono = XlateBuilder::TableToRgb({0x000000, 0xFFFFFF});
-  ImageJobOptions o;
-  o.colour = false;
-  size_t before = 0, after = 0;
-  JobResult job = Job(
-      [&](ImageCanvas& c) {
-        RECTL d = kDest;
-        POINTL origin{0, 0};
-        for (ROP4 rop : {0x5555u, 0xB8B8u, 0xBABAu}) {
-          SetLastError(0);
-          EXPECT_FALSE(c.blit.bitBlt(c.so, src.get(), nullptr, nullptr, mono.get(), &d, &origin, nullptr, nullptr,
-                                     nullptr, rop))
-              << rop;
-          EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
-        }
-        EXPECT_TRUE(c.blit.bitBlt(c.so, src.get(), nullptr, nullptr, mono.get(), &d, &origin, nullptr, nullptr,
-                                  nullptr, 0x5A5A));
-      },
-      o);
-  (void)before;
-  (void)after;
-  EXPECT_EQ(job.stream.find("beginimage"), std::string::npos);
-  std::vector<Raster> pages = Render(job, false);
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].CountDark(0, 0, 599, 599), 0);
+// The blit's result on white paper as the raster core computes it: a white red-first 24-bit
+// bitmap of the rectangle's size, the same blit onto it.
+std::unique_ptr<BitmapSurface> OnWhitePaper(SURFOBJ* src, XLATEOBJ* x, BRUSHOBJ* brush, ROP4 rop) {
+  auto white = std::make_unique<BitmapSurface>(kS, kS, BMF_24BPP);
+  for (LONG y = 0; y < kS; ++y) std::fill(white->Row(y), white->Row(y) + 3 * kS, BYTE{255});
+  RECTL d{0, 0, kS, kS};
+  POINTL origin{0, 0}, brushOrg{kDest.left, kDest.top};
+  EXPECT_TRUE(EngBitBlt(white->get(), src, nullptr, nullptr, x, &d, &origin, nullptr, brush, &brushOrg, rop));
+  return white;
+}
+
+// The operations PostScript cannot express print as the raster core computes them on white
+// paper: NOT destination, and 0xB8B8 with a colour source and a hatch brush. 0x5A5A draws nothing.
+TEST_F(ImageBlitTest, EngineRopsPrintAsTheRasterCoreComputesThem) {
+  BitmapSurface colour(kS, kS, BMF_24BPP);
+  for (LONG y = 0; y < kS; ++y)
+    for (LONG x = 0; x < kS; ++x) {
+      BYTE* p = colour.Row(y) + 3 * x;
+      p[0] = SourceBit(x, y) ? 255 : 30, p[1] = SourceBit(x, y) ? 40 : 200, p[2] = static_cast<BYTE>(x * 16);
+    }
+  XlateBuilder rgbX(PaletteBuilder::Rgb(), PaletteBuilder::Rgb());
+  XlateBuilder hatchPalette = XlateBuilder::TableToRgb({0xFFFFFF, 0x000000});
+  for (ROP4 rop : {0x5555u, 0xB8B8u}) {
+    SCOPED_TRACE(rop);
+    std::unique_ptr<BitmapSurface> want;
+    JobResult job = Job(
+        [&](ImageCanvas& c) {
+          BrushBuilder hatch = BrushBuilder::Hatch(HS_DIAGCROSS, c.so, hatchPalette.get());
+          want = OnWhitePaper(colour.get(), rgbX.get(), hatch.get(), rop);
+          RECTL d = kDest;
+          POINTL origin{0, 0}, brushOrg{0, 0};
+          EXPECT_TRUE(c.blit.bitBlt(c.so, colour.get(), nullptr, nullptr, rgbX.get(), &d, &origin, nullptr,
+                                    hatch.get(), &brushOrg, rop));
+          RECTL e{300, 300, 340, 340};
+          EXPECT_TRUE(c.blit.bitBlt(c.so, colour.get(), nullptr, nullptr, rgbX.get(), &e, &origin, nullptr, nullptr,
+                                    nullptr, 0x5A5A));
+        },
+        ImageJobOptions{});
+    std::vector<Raster> pages = Render(job, true);
+    ASSERT_EQ(pages.size(), 1u);
+    const Raster& r = pages[0];
+    int wrong = 0;
+    for (LONG y = 0; y < kS; ++y)
+      for (LONG x = 0; x < kS; ++x)
+        for (int k = 0; k < 3; ++k)
+          if (std::abs(r.Channel(kDest.left + x, kDest.top + y, k) - want->Row(y)[3 * x + k]) > 2) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(r.CountDark(300, 300, 340, 340), 0);
+  }
 }
 
 // A source of white and pure red prints as a red mask, from an 8-bit palette and from 24 bits in

@@ -71,7 +71,12 @@ JobResult ImageJobTest::Job(const ImageDrawing& draw, const ImageJobOptions& o) 
     _CDEVMODE* job = JobCopy(PdevOf(header));
     const INT dsc = GetField(job, "fDSC");
     if (o.dsc >= 2) SetField(job, "fDSC", o.dsc);
-    auto device = CoreDevice(Modules().table, reinterpret_cast<DHPDEV>(header));
+    // The engine hands the blits it composes back through the core's DrvCopyBits.
+    const COREFUNCTABLE* t = Modules().table;
+    std::vector<DRVFN> fns = {{INDEX_DrvRealizeBrush, t->apfnSlots[CORE_SLOT_REALIZEBRUSH]},
+                              {INDEX_DrvCopyBits, t->apfnSlots[CORE_SLOT_COPYBITS]}};
+    auto device = std::make_unique<velq::test::TestDevice>(fns, reinterpret_cast<DHPDEV>(header),
+                                                           SIZEL{velq::test::kSmallPaperPixels, velq::test::kSmallPaperPixels});
     ImageCanvas canvas{DrawSlots(Modules().table), BlitSlots(Modules().table), device->surface()};
     draw(canvas);
     SetField(job, "fDSC", dsc);
