@@ -7,9 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,11 @@
 #include "platform/engine/objects.h"
 #include "platform/gdi/gdi.h"
 #include "pscore/pdev/functable.h"
+#include "model/psl2data.h"
+#include "pscore/actions/model_readers.h"
+
+#include <jpeglib.h>
+#include <zlib.h>
 
 namespace {
 
@@ -118,15 +127,18 @@ struct VectorPage {
   }
 };
 
-bool CoreVectorJob(const Road& road, int pages, double* bytes) {
+// One job of `pages` pages straight through the core's slots to a file; drawPage draws each page
+// on the device surface.
+using PageDrawer = std::function<bool(SURFOBJ*, const COREFUNCTABLE*)>;
+
+bool CoreJob(const Road& road, int pages, const PageDrawer& drawPage, double* bytes) {
   _MCB* mcb = velq::graphics::GetModelDataControlBlock(kPrinter, nullptr, nullptr);
   if (mcb == nullptr || mcb->lpPDLFuncTable == nullptr) return false;
-  static VectorPage page;
   const auto* table = static_cast<const COREFUNCTABLE*>(mcb->lpPDLFuncTable);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr)) return false;
   std::u16string out = FromUtf8(road.output);
-  DOC_INFO_1W doc{const_cast<LPWSTR>(u"vector"), out.data(), nullptr};
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"core job"), out.data(), nullptr};
   bool ok = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;
   std::vector<BYTE> devmode = road.devmode;
   GDIINFO gdi{};
@@ -139,21 +151,15 @@ bool CoreVectorJob(const Road& road, int pages, double* bytes) {
     using DocFn = BOOL (*)(SURFOBJ*, LPWSTR, DWORD);
     using PageFn = BOOL (*)(SURFOBJ*);
     using EndFn = BOOL (*)(SURFOBJ*, FLONG);
-    using StrokeFn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX);
-    using FillFn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG);
-    auto stroke = reinterpret_cast<StrokeFn>(table->apfnSlots[CORE_SLOT_STROKEPATH]);
-    auto fill = reinterpret_cast<FillFn>(table->apfnSlots[CORE_SLOT_FILLPATH]);
     reinterpret_cast<PFN_PDLCOMPLETEPDEV>(table->apfnSlots[CORE_SLOT_COMPLETEPDEV])(dhpdev, nullptr);
     SURFOBJ so{};
     so.dhpdev = dhpdev;
-    char16_t title[] = u"vector";
+    so.iType = STYPE_DEVICE;
+    char16_t title[] = u"core job";
     ok = reinterpret_cast<DocFn>(table->apfnSlots[CORE_SLOT_STARTDOC])(&so, title, 1) != 0;
     for (int p = 0; ok && p < pages; ++p) {
       ok = reinterpret_cast<PageFn>(table->apfnSlots[CORE_SLOT_STARTPAGE])(&so) != 0;
-      for (size_t i = 0; ok && i < page.paths.size(); ++i) {
-        ok = i % 2 == 1 ? fill(&so, page.paths[i], nullptr, page.brushes[i], nullptr, 0x0D0D, FP_ALTERNATEMODE) != 0
-                        : stroke(&so, page.paths[i], nullptr, nullptr, page.brushes[i], nullptr, &page.lines[i], 0x0D0D) != 0;
-      }
+      ok = ok && drawPage(&so, table);
       ok = ok && reinterpret_cast<PageFn>(table->apfnSlots[CORE_SLOT_SENDPAGE])(&so) != 0;
     }
     ok = reinterpret_cast<EndFn>(table->apfnSlots[CORE_SLOT_ENDDOC])(&so, 0) != 0 && ok;
@@ -164,6 +170,26 @@ bool CoreVectorJob(const Road& road, int pages, double* bytes) {
   std::error_code ec;
   *bytes = static_cast<double>(std::filesystem::file_size(road.output, ec));
   return ok && !ec;
+}
+
+bool CoreVectorJob(const Road& road, int pages, double* bytes) {
+  static VectorPage page;
+  return CoreJob(
+      road, pages,
+      [](SURFOBJ* so, const COREFUNCTABLE* table) {
+        using StrokeFn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX);
+        using FillFn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG);
+        auto stroke = reinterpret_cast<StrokeFn>(table->apfnSlots[CORE_SLOT_STROKEPATH]);
+        auto fill = reinterpret_cast<FillFn>(table->apfnSlots[CORE_SLOT_FILLPATH]);
+        bool ok = true;
+        for (size_t i = 0; ok && i < page.paths.size(); ++i) {
+          ok = i % 2 == 1 ? fill(so, page.paths[i], nullptr, page.brushes[i], nullptr, 0x0D0D, FP_ALTERNATEMODE) != 0
+                          : stroke(so, page.paths[i], nullptr, nullptr, page.brushes[i], nullptr, &page.lines[i],
+                                   0x0D0D) != 0;
+        }
+        return ok;
+      },
+      bytes);
 }
 
 void BM_CoreVectorPage(benchmark::State& state) {
@@ -194,6 +220,221 @@ void BM_CoreVectorPage(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CoreVectorPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+
+
+// The image page: a photo-like RGB image of 2,400 x 3,000 pixels (blue-first rows, as DIBs hold
+// them) placed by pdlStretchBlt at 300 dpi, the model's compression set to Flate or DCT for it.
+// Beside it, in the same run, the bare library cost of the same rows with the same parameters:
+// zlib's deflate at the model's level, libjpeg with the model's JPEG parameters (quality 50, fast
+// DCT, smoothing 50 where it gives none). x_bare is the page's time (the job's less the same job
+// without the image) over the bare time.
+constexpr LONG kPhotoWidth = 2400, kPhotoHeight = 3000;
+
+struct Photo {
+  std::vector<BYTE> bgr;  // the source rows, blue first
+  std::vector<BYTE> rgb;  // the same rows as the core writes them
+  SURFOBJ so{};
+  Photo() {
+    bgr.resize(static_cast<size_t>(kPhotoWidth) * kPhotoHeight * 3);
+    rgb.resize(bgr.size());
+    uint32_t noise = 12345;
+    for (LONG y = 0; y < kPhotoHeight; ++y) {
+      for (LONG x = 0; x < kPhotoWidth; ++x) {
+        noise = noise * 1103515245u + 12345u;
+        const int n = static_cast<int>((noise >> 16) & 15) - 8;
+        const double fx = x / static_cast<double>(kPhotoWidth), fy = y / static_cast<double>(kPhotoHeight);
+        const int r = static_cast<int>(128 + 100 * std::sin(6 * fx + 2 * fy)) + n;
+        const int g = static_cast<int>(128 + 90 * std::cos(5 * fy - 3 * fx * fy)) + n;
+        const int b = static_cast<int>(110 + 80 * std::sin(9 * fx * fy + 1)) + n;
+        BYTE* p = &bgr[(static_cast<size_t>(y) * kPhotoWidth + x) * 3];
+        BYTE* q = &rgb[(static_cast<size_t>(y) * kPhotoWidth + x) * 3];
+        q[0] = p[2] = static_cast<BYTE>(std::clamp(r, 0, 255));
+        q[1] = p[1] = static_cast<BYTE>(std::clamp(g, 0, 255));
+        q[2] = p[0] = static_cast<BYTE>(std::clamp(b, 0, 255));
+      }
+    }
+    so.iType = STYPE_BITMAP;
+    so.iBitmapFormat = BMF_24BPP;
+    so.fjBitmap = BMF_TOPDOWN;
+    so.sizlBitmap = SIZEL{kPhotoWidth, kPhotoHeight};
+    so.lDelta = kPhotoWidth * 3;
+    so.pvScan0 = bgr.data();
+    so.cjBits = static_cast<ULONG>(bgr.size());
+  }
+};
+
+Photo& ThePhoto() {
+  static Photo photo;
+  return photo;
+}
+
+// The model with its bitmap compression set to one method, swapped into the block for a job.
+struct CompressionSwap {
+  _MCB* mcb;
+  const MODELDATA* saved;
+  MODELDATA md{};
+  PSL2DATA psl2{};
+  COMPRESSIONRECORD record{};
+  COMPRESSIONLIST list{};
+  CompressionSwap(_MCB* block, INT method) : mcb(block), saved(block->lpModelData) {
+    md = *saved;
+    if (md.lpPSL2Data != nullptr) psl2 = *md.lpPSL2Data;
+    for (COMPRESSIONCHOICE& c : record.aChoices) c = COMPRESSIONCHOICE{0, method, 0, nullptr};
+    list = COMPRESSIONLIST{1, &record};
+    psl2.vrBitmapCompression = 0;
+    psl2.iBitmapCompressionCount = 1;
+    psl2.lpBitmapCompressionList = &list;
+    md.lpPSL2Data = &psl2;
+    mcb->lpModelData = &md;
+  }
+  ~CompressionSwap() { mcb->lpModelData = saved; }
+  CompressionSwap(const CompressionSwap&) = delete;
+  CompressionSwap& operator=(const CompressionSwap&) = delete;
+};
+
+bool ImageJob(const Road& road, double* bytes) {
+  Photo& photo = ThePhoto();
+  static XLATEOBJ* xlate = velq::plat::CreateXlateObject(EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0),
+                                                         EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0));
+  return CoreJob(
+      road, 1,
+      [&photo, xlate = xlate](SURFOBJ* so, const COREFUNCTABLE* table) {
+        using StretchFn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
+                                   RECTL*, RECTL*, POINTL*, ULONG);
+        auto stretch = reinterpret_cast<StretchFn>(table->apfnSlots[CORE_SLOT_STRETCHBLT]);
+        RECTL dest{100, 100, 100 + kPhotoWidth * 2, 100 + kPhotoHeight * 2};
+        RECTL src{0, 0, kPhotoWidth, kPhotoHeight};
+        return stretch(so, &photo.so, nullptr, nullptr, xlate, nullptr, nullptr, &dest, &src, nullptr, 3) != 0;
+      },
+      bytes);
+}
+
+double BareDeflateMs(const Photo& photo, int level) {
+  const auto start = std::chrono::steady_clock::now();
+  z_stream z{};
+  deflateInit(&z, level);
+  std::vector<BYTE> out(1 << 16);
+  size_t produced = 0;
+  const size_t row = static_cast<size_t>(kPhotoWidth) * 3;
+  for (LONG y = 0; y <= kPhotoHeight; ++y) {
+    const bool last = y == kPhotoHeight;
+    z.next_in = last ? nullptr : const_cast<BYTE*>(photo.rgb.data() + row * static_cast<size_t>(y));
+    z.avail_in = last ? 0 : static_cast<uInt>(row);
+    int rc;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      produced += out.size() - z.avail_out;
+    } while (z.avail_out == 0 || (last && rc == Z_OK));
+  }
+  deflateEnd(&z);
+  benchmark::DoNotOptimize(produced);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct CountingDestination {
+  jpeg_destination_mgr pub;
+  JOCTET buffer[4096];
+  size_t produced;
+};
+
+double BareJpegMs(const Photo& photo, const JPEGMETHOD& jpeg) {
+  CountingDestination dest{};
+  dest.pub.init_destination = [](j_compress_ptr c) {
+    auto* d = reinterpret_cast<CountingDestination*>(c->dest);
+    d->pub.next_output_byte = d->buffer;
+    d->pub.free_in_buffer = sizeof d->buffer;
+  };
+  dest.pub.empty_output_buffer = [](j_compress_ptr c) -> boolean {
+    auto* d = reinterpret_cast<CountingDestination*>(c->dest);
+    d->produced += sizeof d->buffer;
+    d->pub.next_output_byte = d->buffer;
+    d->pub.free_in_buffer = sizeof d->buffer;
+    return TRUE;
+  };
+  dest.pub.term_destination = [](j_compress_ptr c) {
+    auto* d = reinterpret_cast<CountingDestination*>(c->dest);
+    d->produced += sizeof d->buffer - d->pub.free_in_buffer;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  c.dest = &dest.pub;
+  c.image_width = kPhotoWidth;
+  c.image_height = kPhotoHeight;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, jpeg.quality.iValue, TRUE);
+  c.dct_method = jpeg.fastDct.iValue != 0 ? JDCT_IFAST : JDCT_ISLOW;
+  c.smoothing_factor = jpeg.smoothing.iValue;
+  c.write_Adobe_marker = TRUE;
+  jpeg_start_compress(&c, TRUE);
+  const size_t row = static_cast<size_t>(kPhotoWidth) * 3;
+  for (LONG y = 0; y < kPhotoHeight; ++y) {
+    JSAMPROW r = const_cast<JSAMPROW>(photo.rgb.data() + row * static_cast<size_t>(y));
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  benchmark::DoNotOptimize(dest.produced);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ImagePage(benchmark::State& state, INT method) {
+  Road& road = TheRoad();
+  if (!road.ready) {
+    state.SkipWithError("the family-A driver could not be set up (build Velq2t.DLL, Velq2t5.DLL, Velq2t1.DLL)");
+    return;
+  }
+  _MCB* mcb = velq::graphics::GetModelDataControlBlock(kPrinter, nullptr, nullptr);
+  if (mcb == nullptr) {
+    state.SkipWithError("no model control block");
+    return;
+  }
+  const Photo& photo = ThePhoto();
+  CompressionSwap swap(mcb, method);
+  const velq::pscore::CoreSettings settings{mcb, reinterpret_cast<_CDEVMODE*>(road.devmode.data())};
+  const int level = velq::pscore::GetFlateLevel(settings);
+  JPEGMETHOD jpeg{{0, 50}, {0, 1}, {0, 50}};
+  velq::pscore::GetJpegParameters(settings, &jpeg);
+  double bytes = 0;
+  double pageMs = 0, bareMs = 0, frameMs = 0;
+  long jobs = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!ImageJob(road, &bytes)) {
+      state.SkipWithError("the job failed");
+      return;
+    }
+    pageMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    double frameBytes = 0;
+    const auto frameStart = std::chrono::steady_clock::now();
+    if (!CoreJob(road, 1, [](SURFOBJ*, const COREFUNCTABLE*) { return true; }, &frameBytes)) {
+      state.SkipWithError("the empty job failed");
+      return;
+    }
+    frameMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
+    bareMs += method == COMPRESS_FLATE ? BareDeflateMs(photo, level) : BareJpegMs(photo, jpeg);
+    state.ResumeTiming();
+    ++jobs;
+  }
+  // The page's time: the image job's less the same job without the image (the job's frame, whose
+  // cost is the spooler's and the file system's, not the image's).
+  state.counters["x_bare"] = bareMs > 0 ? (pageMs - frameMs) / bareMs : 0;
+  state.counters["frame_ms"] = jobs > 0 ? frameMs / static_cast<double>(jobs) : 0;
+  state.counters["bytes_per_page"] = bytes;
+  state.counters["bare_ms"] = jobs > 0 ? bareMs / static_cast<double>(jobs) : 0;
+}
+
+void BM_ImagePageFlate(benchmark::State& state) { ImagePage(state, COMPRESS_FLATE); }
+void BM_ImagePageDct(benchmark::State& state) { ImagePage(state, COMPRESS_DCT); }
+BENCHMARK(BM_ImagePageFlate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImagePageDct)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #define PSRES_PROCSET_EPS 2      // the same for encapsulated output, dictionary QVZ_EPS_97
 #define PSRES_UTILITIES 3        // utilities of the pattern fills (QVZ_WinNT_Utils)
 #define PSRES_PATTERNS 4         // the pattern fills prf and pbf (QVZ_WinNT_Pattern)
+#define PSRES_IMAGES 5           // the image procedures beginimage, doimg, imsk, endimage
 #define PSRES_REENCODE 7         // reencode, MapCh and LATENC
 #define PSRES_HATCH 8            // the hatch lines htxh, htxv, htxbd, htxfd
 #define PSRES_SCREEN 9           // format (F, A, F, A in tenths): the screen with _QvzSpot

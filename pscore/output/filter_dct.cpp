@@ -96,7 +96,7 @@ bool GuardedStart(DctState* s, const DctParams* p) {
   c->image_width = static_cast<JDIMENSION>(p->width);
   c->image_height = static_cast<JDIMENSION>(p->height);
   c->input_components = p->colour ? 3 : 1;
-  c->in_color_space = p->colour ? JCS_RGB : JCS_GRAYSCALE;
+  c->in_color_space = !p->colour ? JCS_GRAYSCALE : p->blueFirst ? JCS_EXT_BGR : JCS_RGB;
   jpeg_set_defaults(c);
   jpeg_set_quality(c, p->quality, TRUE);
   c->dct_method = p->fastDct ? JDCT_IFAST : JDCT_ISLOW;

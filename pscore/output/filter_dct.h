@@ -12,6 +12,9 @@ struct DctParams {
   INT quality;    // 0-100 as libjpeg takes it
   BOOL fastDct;   // the fast integer DCT, else the accurate one
   INT smoothing;  // libjpeg's smoothing factor, 0-100
+  // Colour rows arrive blue first (blue, green, red); libjpeg takes them as they are and makes
+  // the same stream as from the exchanged rows.
+  BOOL blueFirst = FALSE;
 };
 
 }  // namespace velq::pscore

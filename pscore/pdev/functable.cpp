@@ -5,6 +5,7 @@
 #include "platform/kernel/module.h"
 #include "pscore/document/document_control.h"
 #include "pscore/draw/draw.h"
+#include "pscore/draw/image.h"
 #include "pscore/actions/evaluator.h"
 #include "pscore/pdev/pdev.h"
 #include "pscore/pool/core_pool.h"
@@ -42,6 +43,9 @@ COREFUNCTABLE MakeTable() {
   t.apfnSlots[CORE_SLOT_STROKEPATH] = Slot(&pdlStrokePath);
   t.apfnSlots[CORE_SLOT_FILLPATH] = Slot(&pdlFillPath);
   t.apfnSlots[CORE_SLOT_STROKEANDFILLPATH] = Slot(&pdlStrokeAndFillPath);
+  t.apfnSlots[CORE_SLOT_BITBLT] = Slot(&pdlBitBlt);
+  t.apfnSlots[CORE_SLOT_STRETCHBLT] = Slot(&pdlStretchBlt);
+  t.apfnSlots[CORE_SLOT_COPYBITS] = Slot(&pdlCopyBits);
   t.apfnSlots[CORE_SLOT_EVALUATEDEPENDENCIES] = Slot(&pdlEvaluateDependencies);
   t.apfnSlots[CORE_SLOT_QUERYFONT] = Slot(&pdlQueryFont);
   t.apfnSlots[CORE_SLOT_QUERYFONTTREE] = Slot(&pdlQueryFontTree);

@@ -143,6 +143,11 @@ struct PDEV {
   JobCounters jobCounters;
   INT iDocumentStartOffset;    // the job copy as StartDoc found it, from the start of the PDEV
   INT iEmLimit;
+  // The mask flags of one blit: a 1-bit source painted as a mask, in white, with its decode
+  // inverted (the 1 bits painted).
+  BOOL fMaskSource;
+  BOOL fMaskWhite;
+  BOOL fMaskInvert;
   DWORD dwSignatureEnd;        // PDEV_SIGNATURE
 };
 
