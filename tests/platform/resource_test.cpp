@@ -470,11 +470,12 @@ TEST_F(VersionInfo, ShortBufferIsCutConsistently) {
 }
 
 TEST(VersionInfoFiles, FilesWithoutVersionInformation) {
+  const velq::test::ScratchDir scratch("versioninfo");
   const struct {
     std::string path;
     DWORD error;
   } kCases[] = {
-      {"/nonexistent/VelqResTest.DLL", ERROR_FILE_NOT_FOUND},
+      {scratch / "absent/VelqResTest.DLL", ERROR_FILE_NOT_FOUND},
       {kInputs + "res_test.rc", ERROR_RESOURCE_DATA_NOT_FOUND},  // not a module
       {"/proc/self/exe", ERROR_RESOURCE_DATA_NOT_FOUND},         // a module without resources
       {kInputs + "empty.bin", ERROR_RESOURCE_DATA_NOT_FOUND},

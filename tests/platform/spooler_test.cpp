@@ -117,6 +117,7 @@ TEST_F(SpoolTest, MissingInterfaceDllIsNoErrorButARefusingHandlerUndoesTheInstal
 
 TEST_F(SpoolTest, InstallRefusesBadInput) {
   const std::u16string dir = velq::plat::FromUtf8(driverDir_);
+  const std::u16string absent = velq::plat::FromUtf8(*scratch_ / "no-driver-folder");
   struct Case {
     const char* what;
     const char16_t* name;
@@ -128,7 +129,7 @@ TEST_F(SpoolTest, InstallRefusesBadInput) {
       {"empty name", u"", dir.c_str(), velq::test::kGraphics, nullptr, ERROR_INVALID_PRINTER_NAME},
       {"backslash", u"a\\b", dir.c_str(), velq::test::kGraphics, nullptr, ERROR_INVALID_PRINTER_NAME},
       {"comma", u"a,b", dir.c_str(), velq::test::kGraphics, nullptr, ERROR_INVALID_PRINTER_NAME},
-      {"no folder", u"p", u"/nonexistent/driver", velq::test::kGraphics, nullptr, ERROR_PATH_NOT_FOUND},
+      {"no folder", u"p", absent.c_str(), velq::test::kGraphics, nullptr, ERROR_PATH_NOT_FOUND},
       {"graphics missing", u"p", dir.c_str(), u"Missing.DLL", nullptr, ERROR_UNKNOWN_PRINTER_DRIVER},
       {"graphics outside", u"p", dir.c_str(), u"../driver/Graphics.DLL", nullptr, ERROR_INVALID_PARAMETER},
       {"ui outside", u"p", dir.c_str(), velq::test::kGraphics, u"..", ERROR_INVALID_PARAMETER},

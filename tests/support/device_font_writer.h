@@ -50,7 +50,7 @@ struct DeviceFontSpec {
 // The spec of a URW font under its PostScript name, at the given units.
 DeviceFontSpec UrwFontSpec(const std::string& postScriptName, int units);
 
-// The stored record (widths and the font box scaled from 1000 to the spec's units); with a
+// The stored record (widths and the font box scaled from 1000 to the description's units); with a
 // paired record, it follows at +8 and the flag 0x08 is set.
 Bytes BuildDeviceFontRecord(const DeviceFontSpec& spec);
 Bytes BuildPairedDeviceFontRecord(const DeviceFontSpec& first, const DeviceFontSpec& second);

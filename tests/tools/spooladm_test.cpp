@@ -83,15 +83,17 @@ TEST_F(SpoolAdmTest, BadCommandLinesAndFailuresHaveTheirExitCodes) {
       {{"show", "Nobody"}, 1, "no such printer"},
       {{"remove", "Nobody"}, 1, "no such printer"},
       {{"set", "Nobody", "V", "dword", "1"}, 1, "no such printer"},
-      {{"set", "Office", "V", "binary", "/nonexistent/file"}, 1, "cannot read"},
-      {{"add", "Office", "--driver-dir", "/nonexistent", "--model", "M"}, 1, "driver folder does not exist"},
+      {{"set", "Office", "V", "binary", "ABSENT/file"}, 1, "cannot read"},
+      {{"add", "Office", "--driver-dir", "ABSENT", "--model", "M"}, 1, "driver folder does not exist"},
       {{"add", "OFFICE", "--driver-dir", "DIR", "--model", "M"}, 1, "exists"},
       {{"add", "Bad\\Name", "--driver-dir", "DIR", "--model", "M"}, 1, "not a valid printer name"},
       {{"add", "P", "--driver-dir", "DIR", "--model", "M", "--graphics", "../x.DLL"}, 1, "inside the driver folder"},
   };
   for (auto c : cases) {
-    for (auto& a : c.args)
+    for (auto& a : c.args) {
       if (a == "DIR") a = driver_;
+      if (a.rfind("ABSENT", 0) == 0) a = *scratch_ / ("absent" + a.substr(6));  // never made
+    }
     const Result r = Spool(c.args);
     std::string line;
     for (const auto& a : c.args) line += a + " ";
