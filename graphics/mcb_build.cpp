@@ -206,16 +206,7 @@ _MCB* CreateModelControlBlock(INT modelIndex, const void* devmodeOrName) {
   // Steps 1 and 2: the header.
   Build b;
   _MCB& h = b.header;
-  h.iRecordKind = MCB_RECORD_KIND;
-  h.iRecordSize = sizeof(_MCB);
-  h.iPrinterIndex = modelIndex;
-  h.iPrinterClass = md->iPrinterClass;
-  h.lpModelData = md;
-  h.lpDeviceNameEntry = entry;
-  h.iOffsetPS = md->iOffsetPS;
-  h.iOffsetSS = md->iOffsetSS;
-  h.iCompleteDevmodeSize = md->iCompleteDevmodeSize;
-  h.iNumberOfAddOns = n > 0 ? n : 0;
+  InitBlockHeader(&h, modelIndex, entry);
   h.szGraphicsDriverName = kGraphicsDriverName;
   h.iWinVersion = WinVersion();
   if (h.iNumberOfAddOns > 0) {

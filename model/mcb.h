@@ -130,6 +130,11 @@ inline SIZE_T McbBlockSize(INT n, INT completeSize) {
   return sizeof(_MCB) + static_cast<SIZE_T>(n) * sizeof(ADDONENTRY) + static_cast<SIZE_T>(completeSize);
 }
 
+// The header fields that both control-block builders fill alike from the model's device-name
+// entry (steps 1 and 2 of building a block): the record kind and size, the model index and class,
+// the model data and entry, the part offsets and sizes, and the number of add-on slots.
+void InitBlockHeader(_MCB* header, INT modelIndex, const DEVICENAMEENTRY* entry);
+
 // Places the DEVMODE parts of the first `used` add-on records (in slot order; those with a table
 // grow the image): document parts at the end of the model's document part, then printer parts
 // after the model's printer part, then state parts at the end. The header's iOffsetPS, iOffsetSS

@@ -1,5 +1,20 @@
-// The places of the add-ons' DEVMODE parts in a model control block.
+// The common header of a model control block, and the places of the add-ons' DEVMODE parts in it.
 #include "model/mcb.h"
+
+void InitBlockHeader(_MCB* h, INT modelIndex, const DEVICENAMEENTRY* entry) {
+  const MODELDATA* md = entry->lpModelData;
+  const INT n = GetNumAddOns(md);
+  h->iRecordKind = MCB_RECORD_KIND;
+  h->iRecordSize = sizeof(_MCB);
+  h->iPrinterIndex = modelIndex;
+  h->iPrinterClass = md->iPrinterClass;
+  h->lpModelData = md;
+  h->lpDeviceNameEntry = entry;
+  h->iOffsetPS = md->iOffsetPS;
+  h->iOffsetSS = md->iOffsetSS;
+  h->iCompleteDevmodeSize = md->iCompleteDevmodeSize;
+  h->iNumberOfAddOns = n > 0 ? n : 0;
+}
 
 void PlaceAddOnParts(_MCB* h, ADDONENTRY* addOns, INT used) {
   for (INT i = 0; i < used; ++i) {
