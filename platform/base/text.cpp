@@ -2,7 +2,9 @@
 
 namespace velq::plat {
 
-std::string ToUtf8(std::u16string_view s) {
+std::string ToUtf8(std::u16string_view s) { return ToUtf8(s, LoneSurrogates::Replace); }
+
+std::string ToUtf8(std::u16string_view s, LoneSurrogates lone) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -10,7 +12,7 @@ std::string ToUtf8(std::u16string_view s) {
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+    } else if (c >= 0xD800 && c <= 0xDFFF && lone == LoneSurrogates::Replace) {
       c = 0xFFFD;
     }
     if (c < 0x80) {

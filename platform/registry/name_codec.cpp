@@ -1,5 +1,7 @@
 #include "platform/registry/internal/name_codec.h"
 
+#include "platform/base/internal/text.h"
+
 #include <cstdint>
 
 namespace velq::plat::store {
@@ -30,37 +32,9 @@ bool Plain(unsigned char b) {
          b == '_' || b == '-';
 }
 
-// The name's UTF-16 units as UTF-8, except that a lone surrogate is written as the three bytes
-// of its own code point (0xED 0xA0-0xBF ..), which no well-formed text produces. Every name
-// thus has bytes of its own, where a replacement character would make names that differ only
-// in a lone surrogate share one folder.
-std::string NameBytes(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
-      ++i;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
+// The name's UTF-16 units as UTF-8, keeping lone surrogates as bytes of their own: a replacement
+// character would make names that differ only in a lone surrogate share one folder.
+std::string NameBytes(std::u16string_view s) { return ToUtf8(s, LoneSurrogates::Keep); }
 
 constexpr char kHex[] = "0123456789ABCDEF";
 constexpr size_t kMaxEncoded = 200;

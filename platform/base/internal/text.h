@@ -10,6 +10,10 @@ namespace velq::plat {
 
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 PLATFORM_CPP_API std::string ToUtf8(std::u16string_view s);
+// A lone surrogate becomes U+FFFD, or (Keep) the three bytes of its own code point, which no
+// well-formed text produces, so that texts differing only there keep different bytes.
+enum class LoneSurrogates { Replace, Keep };
+PLATFORM_CPP_API std::string ToUtf8(std::u16string_view s, LoneSurrogates lone);
 PLATFORM_CPP_API std::string ToUtf8(LPCWSTR s);  // NULL gives ""
 // UTF-8 to UTF-16; invalid sequences become U+FFFD.
 PLATFORM_CPP_API std::u16string FromUtf8(std::string_view s);
