@@ -1,21 +1,16 @@
 // The hand-over of the drawing calls to the device: a path stroked and/or filled, or a rectangle
-// painted with a brush, with the DC's pen, brush, mix, brush origin and the surface's trivial clip.
+// painted with a brush, with the DC's pen, brush, mix, brush origin and the call's clip.
 #include <algorithm>
 #include <cmath>
 
 #include "platform/engine/path_geometry.h"
+#include "platform/gdi/internal/call_clip.h"
 #include "platform/gdi/internal/draw.h"
 
 namespace velq::plat::gdi {
 
 namespace {
 
-struct ClipHolder {
-  CLIPOBJ* pco;
-  ~ClipHolder() {
-    if (pco) DeleteClipObject(pco);
-  }
-};
 struct XformHolder {
   XFORMOBJ* pxo;
   ~XformHolder() {
@@ -34,15 +29,6 @@ struct PathHolder {
 MIX MixOf(const DcAttributes& a) {
   const ULONG back = a.bkMode == OPAQUE ? static_cast<ULONG>(a.rop2) : static_cast<ULONG>(R2_NOP);
   return static_cast<ULONG>(a.rop2) | (back << 8);
-}
-
-// r cut to the surface; false when nothing is left.
-bool ClipToSurface(const SURFOBJ* pso, RECTL* r) {
-  r->left = std::max<LONG>(r->left, 0);
-  r->top = std::max<LONG>(r->top, 0);
-  r->right = std::min<LONG>(r->right, pso->sizlBitmap.cx);
-  r->bottom = std::min<LONG>(r->bottom, pso->sizlBitmap.cy);
-  return r->left < r->right && r->top < r->bottom;
 }
 
 // The DDI brush of a GDI brush on the DC's PDEV; nullptr for none (a null brush) with the last
@@ -141,9 +127,9 @@ BOOL DrawPath(DeviceContext& dc, PATHOBJ* ppo, bool stroke, bool fill) {
                static_cast<LONG>(std::floor(b.yTop / 16.0 - reach)),
                static_cast<LONG>(std::ceil(b.xRight / 16.0 + reach)) + 1,
                static_cast<LONG>(std::ceil(b.yBottom / 16.0 + reach)) + 1};
-  if (!ClipToSurface(pso, &bounds)) return TRUE;  // nothing of it is on the surface
-  ClipHolder clip{CreateTrivialClipObject(&bounds)};
-  if (!clip.pco) return FALSE;
+  CallClip clip(dc, bounds);
+  if (clip.Empty()) return TRUE;  // nothing of it is visible
+  if (clip.Failed()) return FALSE;
 
   bool failed = false;
   BRUSHOBJ* pboPen = pen ? DdiBrush(dc, pen->brush, &failed) : nullptr;
@@ -161,18 +147,18 @@ BOOL DrawPath(DeviceContext& dc, PATHOBJ* ppo, bool stroke, bool fill) {
 
   auto fillPath = [&](PATHOBJ* path, BRUSHOBJ* pbo, FLONG options) -> BOOL {
     auto fn = reinterpret_cast<PFN_DrvFillPath>(EngineSurfaceFunction(pso, INDEX_DrvFillPath));
-    return fn ? fn(pso, path, clip.pco, pbo, &org, mix, options) : TRUE;
+    return fn ? fn(pso, path, clip.get(), pbo, &org, mix, options) : TRUE;
   };
 
   if (pen && brush && !widen) {
     auto fn = reinterpret_cast<PFN_DrvStrokeAndFillPath>(EngineSurfaceFunction(pso, INDEX_DrvStrokeAndFillPath));
-    return fn ? fn(pso, ppo, clip.pco, xform.pxo, pboPen, &la, pboFill, &org, mix, fillMode) : TRUE;
+    return fn ? fn(pso, ppo, clip.get(), xform.pxo, pboPen, &la, pboFill, &org, mix, fillMode) : TRUE;
   }
   if (brush && !fillPath(ppo, pboFill, fillMode)) return FALSE;
   if (!pen) return TRUE;
   if (!widen) {
     auto fn = reinterpret_cast<PFN_DrvStrokePath>(EngineSurfaceFunction(pso, INDEX_DrvStrokePath));
-    return fn ? fn(pso, ppo, clip.pco, xform.pxo, pboPen, &org, &la, mix) : TRUE;
+    return fn ? fn(pso, ppo, clip.get(), xform.pxo, pboPen, &org, &la, mix) : TRUE;
   }
   // The device draws no wide lines: the stroke's outline, filled.
   const double scale = LengthScale(m);
@@ -194,16 +180,17 @@ BOOL BrushBlt(DeviceContext& dc, RECTL rcl, const std::shared_ptr<BrushObject>& 
   if (rcl.left > rcl.right) std::swap(rcl.left, rcl.right);
   if (rcl.top > rcl.bottom) std::swap(rcl.top, rcl.bottom);
   SURFOBJ* pso = dc.pdev.pso;
-  if (!ClipToSurface(pso, &rcl)) return TRUE;
+  CallClip clip(dc, rcl);
+  if (clip.Empty()) return TRUE;
+  if (clip.Failed()) return FALSE;
+  rcl = clip.Visible();
   bool failed = false;
   BRUSHOBJ* pbo = usesPattern ? DdiBrush(dc, brush, &failed) : nullptr;
   if (failed) return FALSE;
   if (usesPattern && !pbo) return TRUE;  // a null brush paints nothing
-  ClipHolder clip{CreateTrivialClipObject(&rcl)};
-  if (!clip.pco) return FALSE;
   POINTL org{dc.attrs.brushOrg.x, dc.attrs.brushOrg.y};
   auto fn = reinterpret_cast<PFN_DrvBitBlt>(EngineSurfaceFunction(pso, INDEX_DrvBitBlt));
-  return fn ? fn(pso, nullptr, nullptr, clip.pco, nullptr, &rcl, nullptr, nullptr, pbo, &org, rop3 * 0x101u) : TRUE;
+  return fn ? fn(pso, nullptr, nullptr, clip.get(), nullptr, &rcl, nullptr, nullptr, pbo, &org, rop3 * 0x101u) : TRUE;
 }
 
 }  // namespace velq::plat::gdi
