@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "finishing/core/jf_escape.h"
+#include "finishing/core/jf_journal.h"
 #include "finishing/core/jf_state.h"
+#include "finishing/core/jf_writer.h"
 #include "model/devmode_validate.h"
 #include "platform/base/errors.h"
 #include "pscore/actions/option_access.h"
@@ -103,9 +105,8 @@ bool NameOf(JobFinishState* st, ULONG iEsc, NameSlot* slot) {
 }
 
 // Records an escape with its data; FALSE (the last error set) when it could not be.
-BOOL Record(JobFinishState* st, ULONG iEsc, const void* data, DWORD size) {
-  if (!WriteEscapeRecord(st, static_cast<WORD>(iEsc), data, size)) return FALSE;
-  return TRUE;
+BOOL Record(PDEVHEADER* pdev, JobFinishState* st, ULONG iEsc, const void* data, DWORD size) {
+  return WriteEscapeRecord(pdev, st, static_cast<WORD>(iEsc), data, size);
 }
 
 ULONG SetDevmode(PDEVHEADER* pdev, ULONG cjIn, const void* pvIn) {
@@ -146,7 +147,7 @@ ULONG PassThrough(PDEVHEADER* pdev, JobFinishState* st, ULONG iEsc, ULONG cjIn, 
   if (pvIn == nullptr || cjIn <= 1 || cjIn < 2u + ReadWord(pvIn)) return Fail(kEscFailed, ERROR_INVALID_PARAMETER);
   const WORD count = ReadWord(pvIn);
   if ((st->dwDocFlags & kDocStarted) == 0 && !BeginJournalPage(pdev, TRUE)) return kEscFailed;
-  return Record(st, iEsc, pvIn, count + 2u) ? count : kEscFailed;
+  return Record(pdev, st, iEsc, pvIn, count + 2u) ? count : kEscFailed;
 }
 
 }  // namespace
@@ -191,16 +192,18 @@ BOOL jfQueryEscSupport(PDEVHEADER* pdev, SURFOBJ* pso, JobFinishState* st, ULONG
   }
 }
 
-BOOL WriteEscapeRecord(JobFinishState* st, WORD escape, const void* data, DWORD size) {
+BOOL WriteEscapeRecord(PDEVHEADER* pdev, JobFinishState* st, WORD escape, const void* data, DWORD size) {
   if (st->dwError != 0) {
     SetLastError(st->dwError);
     return FALSE;
   }
   if ((st->dwDocFlags & kDocStarted) != 0) {
-    // Record 40 belongs to the journal writer, which this build does not have.
-    st->dwError = ERROR_NOT_SUPPORTED;
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
+    // Record 40, on the open page (or on one it opens).
+    DWORD error = StartJournalRecord(pdev, st, kRecEscape);
+    if (error == 0) error = JfWriteWord(pdev, st, escape);
+    if (error == 0) error = JfWriteDword(pdev, st, size);
+    if (error == 0) error = JfWriteBytes(pdev, st, data, size);
+    return error == 0;
   }
   const uint64_t block = uint64_t{st->cbEscapeBlock} + 6 + size;
   void* memory = block <= 0xFFFFFFFFu ? CoreHeapAlloc(offsetof(JfEscapeNode, abData) + size_t{size}) : nullptr;
@@ -219,6 +222,26 @@ BOOL WriteEscapeRecord(JobFinishState* st, WORD escape, const void* data, DWORD 
   *tail = node;
   st->cbEscapeBlock = static_cast<DWORD>(block);
   return TRUE;
+}
+
+DWORD WriteQueuedEscapes(PDEVHEADER* pdev, JobFinishState* st) {
+  for (const JfEscapeNode* n = st->lpEscapeQueue; n != nullptr; n = n->lpNext) {
+    DWORD error = JfWriteWord(pdev, st, n->wEscape);
+    if (error == 0) error = JfWriteDword(pdev, st, n->cbData);
+    if (error == 0) error = JfWriteBytes(pdev, st, n->abData, n->cbData);
+    if (error != 0) return error;
+  }
+  return st->dwError;
+}
+
+void FreeQueuedEscapes(JobFinishState* st) {
+  for (JfEscapeNode* n = st->lpEscapeQueue; n != nullptr;) {
+    JfEscapeNode* next = n->lpNext;
+    CoreHeapFree(n);
+    n = next;
+  }
+  st->lpEscapeQueue = nullptr;
+  st->cbEscapeBlock = 0;
 }
 
 DWORD SetJobString(JobFinishState* st, ULONG escape, DWORD size, const void* data) {
@@ -286,22 +309,22 @@ ULONG jfEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PV
       const bool eps = iEsc == kEscEpsPrinting || iEsc == kEscEpsPrinting2;
       if (cjIn < 2 && !eps) return Fail(0, ERROR_INVALID_PARAMETER);
       const WORD value = cjIn >= 2 ? ReadWord(pvIn) : 0;
-      return Record(st, iEsc, &value, sizeof value) ? 1 : 0;
+      return Record(pdev, st, iEsc, &value, sizeof value) ? 1 : 0;
     }
     case kEscBeginPath:
     case kEscEndPath:
       if (!IsEscapeSupported(pdev, pso, st, iEsc)) return 0;
-      return Record(st, iEsc, nullptr, 0) ? 1 : 0;
+      return Record(pdev, st, iEsc, nullptr, 0) ? 1 : 0;
     case kEscDownloadHeader:
       if (!IsEscapeSupported(pdev, pso, st, iEsc)) return 0;
-      if (!Record(st, iEsc, nullptr, 0)) return 0;
+      if (!Record(pdev, st, iEsc, nullptr, 0)) return 0;
       return PdlEscape(pso, iEsc, cjIn, pvIn, cjOut, pvOut);
     case kEscSpclPassThrough2: {
       if (!IsEscapeSupported(pdev, pso, st, iEsc)) return 0;
       if (cjIn < 6) return Fail(kEscFailed, ERROR_INVALID_PARAMETER);
       const DWORD total = 6u + ReadWord(static_cast<const BYTE*>(pvIn) + 4);
       if (cjIn < total) return Fail(kEscFailed, ERROR_INVALID_PARAMETER);
-      return Record(st, iEsc, pvIn, total) ? total : kEscFailed;
+      return Record(pdev, st, iEsc, pvIn, total) ? total : kEscFailed;
     }
     case kEscGetDevmode: {
       if (pdev->lpDevmode == nullptr || pdev->iDevmodeSize <= 0) return Fail(0, ERROR_INVALID_PARAMETER);
@@ -320,7 +343,7 @@ ULONG jfEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PV
       return st->iPhysicalPage;
     case kEscOutlineText:
       if (cjIn != 12) return 0;
-      return Record(st, iEsc, pvIn, 12) ? 1 : 0;
+      return Record(pdev, st, iEsc, pvIn, 12) ? 1 : 0;
     case kEscResidentFonts:
       return SetResidentFonts(st, cjIn, pvIn);
     case kEscGetJournalName:

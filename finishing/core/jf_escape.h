@@ -13,7 +13,11 @@ BOOL IsEscapeSupported(PDEVHEADER* pdev, SURFOBJ* pso, JobFinishState* st, ULONG
 BOOL jfQueryEscSupport(PDEVHEADER* pdev, SURFOBJ* pso, JobFinishState* st, ULONG escape);
 // Records an escape for the player; before the document header it joins the header's escape
 // block. FALSE with the sticky error set when it cannot be recorded.
-BOOL WriteEscapeRecord(JobFinishState* st, WORD escape, const void* data, DWORD size);
+BOOL WriteEscapeRecord(PDEVHEADER* pdev, JobFinishState* st, WORD escape, const void* data, DWORD size);
+// The queue as the document header's escape block ({WORD escape, DWORD size, data} each, in the
+// order they came); 0 or the sticky error. The queue stays until FreeQueuedEscapes.
+DWORD WriteQueuedEscapes(PDEVHEADER* pdev, JobFinishState* st);
+void FreeQueuedEscapes(JobFinishState* st);
 // Stores (15221, 15223, 15225, 15228) or reads (15220, 15222, 15224, 15227) a name of the job.
 DWORD SetJobString(JobFinishState* st, ULONG escape, DWORD size, const void* data);
 DWORD GetJobString(JobFinishState* st, ULONG escape, DWORD size, void* buffer);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "finishing/core/jf_decision.h"
+#include "finishing/core/jf_escape.h"
 #include "finishing/core/jf_state.h"
 #include "platform/base/errors.h"
 #include "platform/engine/engine.h"
@@ -352,26 +353,27 @@ BOOL jfResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   return TRUE;
 }
 
-void FreeDocumentLists(JobFinishState* st) {
+void FreePageList(JobFinishState* st) {
   for (JfPageNode* n = st->lpPageHead; n != nullptr;) {
     JfPageNode* next = n->lpNext;
+    CoreHeapFree(n->lpDevmode);
     CoreHeapFree(n);
     n = next;
   }
   st->lpPageHead = st->lpPageTail = nullptr;
+  CoreHeapFree(st->lpPageDevmode);
+  st->lpPageDevmode = nullptr;
   CoreHeapFree(st->lpBitmapSizes);
   st->lpBitmapSizes = nullptr;
   st->nBitmaps = st->nBitmapsMax = 0;
+}
+
+void FreeDocumentLists(JobFinishState* st) {
+  FreePageList(st);
   CoreHeapFree(st->lpPaletteCache);
   st->lpPaletteCache = nullptr;
   FreeFontTables(&st->Tables);
-  for (JfEscapeNode* n = st->lpEscapeQueue; n != nullptr;) {
-    JfEscapeNode* next = n->lpNext;
-    CoreHeapFree(n);
-    n = next;
-  }
-  st->lpEscapeQueue = nullptr;
-  st->cbEscapeBlock = 0;
+  FreeQueuedEscapes(st);
 }
 
 void FreeStateContents(JobFinishState* st) {

@@ -22,9 +22,20 @@ constexpr DWORD kDocStarted = 0x1;
 // Bit 1: the journal name is fixed for the rest of the document (a StartDoc has accepted it).
 constexpr DWORD kJournalNameFixed = 0x2;
 
-// A node of the document's page list, in pool memory (the journal writer adds its page summary).
+// A page's entry of the page summary (record 3), serialised field by field.
+struct JfPageEntry {
+  WORD wPageNo;
+  DWORD dwLength;  // from the page's first type byte up to and including its record 5
+  BYTE bFlags;
+  DWORD dwPos;     // position of the page's first record
+  SHORT sPaperSize;
+  SHORT sOrientation;
+};
+// A node of the document's page list, in pool memory.
 struct JfPageNode {
   JfPageNode* lpNext;
+  JfPageEntry Entry;
+  BYTE* lpDevmode;  // the page's own DEVMODE (after a reset), else NULL
 };
 // A node of the queue of escapes that come before the document header.
 struct JfEscapeNode {
@@ -105,8 +116,12 @@ inline PDEVHEADER* PdevOfSurface(const SURFOBJ* pso) {
 // Builds the merged table from the PostScript core's 62 slots.
 void BuildMergedTable(COREFUNCTABLE* merged, const COREFUNCTABLE* pdl);
 
-// What a state owns for the document (page list, bitmap sizes, palette cache, hash tables, escape
-// queue), and everything it owns (the names, font lists and buffers too). The state itself stays.
+// The page list with the pages' DEVMODEs, the DEVMODE waiting for the next page and the
+// bitmap-size list.
+void FreePageList(JobFinishState* st);
+// What a state owns for the document (the page list as above, the palette cache, hash tables,
+// escape queue), and everything it owns (the names, font lists and buffers too). The state itself
+// stays.
 void FreeDocumentLists(JobFinishState* st);
 void FreeStateContents(JobFinishState* st);
 

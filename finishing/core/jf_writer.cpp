@@ -70,4 +70,16 @@ DWORD JfWriteBytes(PDEVHEADER* pdev, JobFinishState* st, const void* data, DWORD
   return 0;
 }
 
+DWORD JfWriteByte(PDEVHEADER* pdev, JobFinishState* st, BYTE v) { return JfWriteBytes(pdev, st, &v, 1); }
+DWORD JfWriteWord(PDEVHEADER* pdev, JobFinishState* st, WORD v) {
+  BYTE b[2];
+  PutLe16(b, v);
+  return JfWriteBytes(pdev, st, b, sizeof b);
+}
+DWORD JfWriteDword(PDEVHEADER* pdev, JobFinishState* st, DWORD v) {
+  BYTE b[4];
+  PutLe32(b, v);
+  return JfWriteBytes(pdev, st, b, sizeof b);
+}
+
 }  // namespace velq::finishing

@@ -14,6 +14,17 @@ constexpr DWORD kJournalBufferSize = 16384;
 DWORD JfWriteBytes(PDEVHEADER* pdev, JobFinishState* st, const void* data, DWORD size);
 // Sends the buffered bytes; 0 or the sticky error.
 DWORD FlushJournal(PDEVHEADER* pdev, JobFinishState* st);
+// Little-endian values, one at a time.
+DWORD JfWriteByte(PDEVHEADER* pdev, JobFinishState* st, BYTE v);
+DWORD JfWriteWord(PDEVHEADER* pdev, JobFinishState* st, WORD v);
+DWORD JfWriteDword(PDEVHEADER* pdev, JobFinishState* st, DWORD v);
+inline void PutLe16(BYTE* p, WORD v) {
+  p[0] = static_cast<BYTE>(v);
+  p[1] = static_cast<BYTE>(v >> 8);
+}
+inline void PutLe32(BYTE* p, DWORD v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+}
 // Stops the writer for good with `error` (kept only when no error is kept yet); returns the kept one.
 DWORD SetJournalError(JobFinishState* st, DWORD error);
 

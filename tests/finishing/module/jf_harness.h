@@ -19,6 +19,7 @@
 #include "model/valueref.h"
 #include "platform/base/errors.h"
 #include "platform/base/internal/text.h"
+#include "platform/kernel/file.h"
 #include "platform/spooler/spooler.h"
 #include "pscore/pdev/functable.h"
 #include "pscore/pdev/pdev_header.h"
@@ -45,6 +46,9 @@ class JfHarness : public ::testing::Test {
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, nullptr));
   }
   void TearDown() override {
+    if (jobOpen_) EndDocPrinter(printer_);
+    std::u16string name = kJfModel;
+    VelqSpoolClearSink(name.c_str());
     devices_.clear();
     for (DHPDEV p : live_) Fn<void (*)(DHPDEV)>(INDEX_DrvDisablePDEV)(p);
     engines_.clear();
@@ -151,7 +155,63 @@ class JfHarness : public ::testing::Test {
     return Fn<BOOL (*)(SURFOBJ*, LPWSTR, DWORD)>(INDEX_DrvStartDoc)(Surface(p), doc.data(), 1);
   }
 
+  // The hand-off of the printer interface DLL at STARTDOC: the probe and name escapes, a "ZMT"
+  // file of the test's own folder as the journal (its 520-byte buffer as the name), a spool job
+  // whose output is that file with the capture sink in front, then the StartDoc hook. The
+  // output and document names go as UTF-16 bytes without NUL (none: 0 bytes).
+  BOOL BeginJob(DHPDEV p, const std::u16string& document = u"D", const std::u16string& output = u"") {
+    EXPECT_EQ(QuerySupport(p, 15226), 1u);
+    EXPECT_EQ(QuerySupport(p, 15223), 1u);
+    EXPECT_EQ(QuerySupport(p, 15225), 1u);
+    Escape(p, 15223, static_cast<ULONG>(output.size() * 2), output.empty() ? nullptr : output.data());
+    Escape(p, 15225, static_cast<ULONG>(document.size() * 2), document.empty() ? nullptr : document.data());
+    journalName_.assign(260, u'\0');
+    const std::u16string folder = plat::FromUtf8(scratch_->path());
+    EXPECT_NE(GetTempFileNameW(folder.c_str(), u"ZMT", 0, journalName_.data()), 0u);
+    EXPECT_EQ(SetJournalName(p, journalName_), 520u);
+    std::u16string name = kJfModel;
+    EXPECT_TRUE(VelqSpoolSetCaptureSink(name.c_str()));
+    firstWrite_ = VelqSpoolCapturedWriteCount(name.c_str());
+    std::u16string doc = document;
+    DOC_INFO_1W di{doc.data(), journalName_.data(), nullptr};
+    EXPECT_NE(StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&di)), 0u);
+    jobOpen_ = true;
+    return StartDoc(p);
+  }
+  // The EndDoc hook, then the spool job's end.
+  BOOL EndJob(DHPDEV p, FLONG flags = 0) {
+    const BOOL ok = Fn<BOOL (*)(SURFOBJ*, FLONG)>(INDEX_DrvEndDoc)(Surface(p), flags);
+    if (jobOpen_) EndDocPrinter(printer_);
+    jobOpen_ = false;
+    return ok;
+  }
+  BOOL StartPage(DHPDEV p) { return Fn<BOOL (*)(SURFOBJ*)>(INDEX_DrvStartPage)(Surface(p)); }
+  BOOL SendPage(DHPDEV p) { return Fn<BOOL (*)(SURFOBJ*)>(INDEX_DrvSendPage)(Surface(p)); }
+  // The bytes the job's WritePrinter calls carried, in order, and each call's size.
+  std::vector<BYTE> Journal() const {
+    std::u16string name = kJfModel;
+    std::vector<BYTE> out;
+    const DWORD n = VelqSpoolCapturedWriteCount(name.c_str());
+    for (DWORD i = firstWrite_; i < n; ++i) {
+      const DWORD size = VelqSpoolGetCapturedWrite(name.c_str(), i, nullptr, 0);
+      const size_t at = out.size();
+      out.resize(at + size);
+      VelqSpoolGetCapturedWrite(name.c_str(), i, out.data() + at, size);
+    }
+    return out;
+  }
+  std::vector<DWORD> WriteSizes() const {
+    std::u16string name = kJfModel;
+    std::vector<DWORD> sizes;
+    const DWORD n = VelqSpoolCapturedWriteCount(name.c_str());
+    for (DWORD i = firstWrite_; i < n; ++i) sizes.push_back(VelqSpoolGetCapturedWrite(name.c_str(), i, nullptr, 0));
+    return sizes;
+  }
+
   std::unique_ptr<ScratchDir> scratch_;
+  std::u16string journalName_;
+  DWORD firstWrite_ = 0;
+  bool jobOpen_ = false;
   DRVENABLEDATA ded_{};
   HANDLE printer_ = nullptr;
   GDIINFO gdi_{};

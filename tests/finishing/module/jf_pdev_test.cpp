@@ -190,13 +190,6 @@ TEST_F(JfPdevTest, StartDocWithANameFixesItUntilTheDocumentEnds) {
   EXPECT_TRUE(std::all_of(shadow, shadow + h->lpMCB->iCompleteDevmodeSize, [](BYTE b) { return b == 0xFF; }))
       << "every setting counts as changed";
   EXPECT_EQ(SetJournalName(p, u"/tmp/next.TMP"), 26u) << "the next document takes a name again";
-
-  // A page cannot be recorded yet: it stops the recording for good.
-  ASSERT_TRUE(StartDoc(p));
-  SetLastError(0);
-  EXPECT_FALSE(Fn<BOOL (*)(SURFOBJ*)>(INDEX_DrvStartPage)(Surface(p)));
-  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
-  EXPECT_FALSE(Fn<BOOL (*)(SURFOBJ*, FLONG)>(INDEX_DrvEndDoc)(Surface(p), 0));
 }
 
 TEST_F(JfPdevTest, AResetNeedsTheSameJobModeAndCarriesTheNamesGivenBeforeStartDoc) {
