@@ -10,26 +10,6 @@ using velq::finishing::JobFinishState;
 using velq::test::JfHarness;
 constexpr ULONG kFailed = static_cast<ULONG>(-1);
 
-// The core's answers: pass-through allowed.
-ULONG CoreEscape(SURFOBJ*, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
-  if (iEsc == 8) {
-    DWORD e = 0;
-    if (cjIn >= 4) std::memcpy(&e, pvIn, 4);
-    switch (e) {
-      case 19: case 20: case 33: case 37: case 38: case 4096: case 4097: case 4098: case 4111: case 4115:
-      case 32801:
-        return 1;
-      default:
-        return 0;
-    }
-  }
-  if (iEsc == 20 && cjOut > 10) {
-    std::memcpy(pvOut, "PostScript", 11);
-    return 1;
-  }
-  return 0;
-}
-
 struct ModelScript {
   bool answers = false;
   DWORD value = 0;
@@ -53,28 +33,16 @@ class JfEscapeSupportTest : public JfHarness {
     pdev_ = Enable(RecordingDevmode());
     ASSERT_NE(pdev_, nullptr);
     ASSERT_EQ(Header(pdev_)->iJobFinishType, JOBFINISH_RECORDED);
-    mcb_ = Header(pdev_)->lpMCB;
-    savedTable_ = mcb_->lpPDLFuncTable;
-    savedCallback_ = mcb_->pfnModelJobFinishCallBack;
-    core_ = *static_cast<const COREFUNCTABLE*>(savedTable_);
-    core_.apfnSlots[CORE_SLOT_ESCAPE] = reinterpret_cast<PFN>(&CoreEscape);
-    mcb_->lpPDLFuncTable = &core_;
-    mcb_->pfnModelJobFinishCallBack = &ModelCallback;
+    core_ = std::make_unique<velq::test::TestCoreTable>(Header(pdev_)->lpMCB, &ModelCallback);
   }
   void TearDown() override {
-    if (mcb_ != nullptr) {
-      mcb_->lpPDLFuncTable = savedTable_;
-      mcb_->pfnModelJobFinishCallBack = savedCallback_;
-    }
+    core_.reset();
     JfHarness::TearDown();
   }
   JobFinishState* State() const { return static_cast<JobFinishState*>(Header(pdev_)->lpJobFinishState); }
 
   DHPDEV pdev_ = nullptr;
-  _MCB* mcb_ = nullptr;
-  const void* savedTable_ = nullptr;
-  PFN_MODELJOBFINISHCALLBACK savedCallback_ = nullptr;
-  COREFUNCTABLE core_{};
+  std::unique_ptr<velq::test::TestCoreTable> core_;
 };
 
 TEST_F(JfEscapeSupportTest, AModelThatDoesNotAnswerIsAskedOncePerPdev) {

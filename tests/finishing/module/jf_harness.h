@@ -31,6 +31,52 @@ namespace velq::test {
 
 inline constexpr char16_t kJfModel[] = u"TOVAR QN-410 PS";
 
+// Slot 18 of a test-only copy of the PostScript core's table: QUERYESCSUPPORT answered as the
+// core's escapes will (the pass-through and EPS escapes supported), GETTECHNOLOGY "PostScript".
+inline ULONG TestCoreEscape(SURFOBJ*, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+  if (iEsc == 8) {
+    DWORD e = 0;
+    if (cjIn >= 4) std::memcpy(&e, pvIn, 4);
+    switch (e) {
+      case 19: case 20: case 33: case 37: case 38: case 4096: case 4097: case 4098: case 4111: case 4115:
+      case 32801:
+        return 1;
+      default:
+        return 0;
+    }
+  }
+  if (iEsc == 20 && cjOut > 10) {
+    std::memcpy(pvOut, "PostScript", 11);
+    return 1;
+  }
+  return 0;
+}
+
+// Puts a test-only copy of a block's PostScript core table (slot 18 answering as above) and,
+// when given, a scripted model callback in place for its lifetime.
+class TestCoreTable {
+ public:
+  TestCoreTable(_MCB* mcb, PFN_MODELJOBFINISHCALLBACK callback)
+      : mcb_(mcb), table_(mcb->lpPDLFuncTable), callback_(mcb->pfnModelJobFinishCallBack) {
+    core_ = *static_cast<const COREFUNCTABLE*>(table_);
+    core_.apfnSlots[CORE_SLOT_ESCAPE] = reinterpret_cast<PFN>(&TestCoreEscape);
+    mcb->lpPDLFuncTable = &core_;
+    if (callback != nullptr) mcb->pfnModelJobFinishCallBack = callback;
+  }
+  ~TestCoreTable() {
+    mcb_->lpPDLFuncTable = table_;
+    mcb_->pfnModelJobFinishCallBack = callback_;
+  }
+  TestCoreTable(const TestCoreTable&) = delete;
+  TestCoreTable& operator=(const TestCoreTable&) = delete;
+
+ private:
+  _MCB* mcb_;
+  const void* table_;
+  PFN_MODELJOBFINISHCALLBACK callback_;
+  COREFUNCTABLE core_{};
+};
+
 class JfHarness : public ::testing::Test {
  protected:
   void SetUp() override {
