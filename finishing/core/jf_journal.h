@@ -13,6 +13,22 @@ namespace velq::finishing {
 constexpr BYTE kRecDocHead = 1, kRecResetDev = 2, kRecPageStart = 3, kRecJobFinish = 4, kRecEndPage = 5,
                kRecEscape = 40;
 
+// The model's block of the user N-up order (end-of-document query 5): asked first with no
+// tables for the numbers, then with two tables of columns x rows DWORDs to fill.
+struct NupOrderQuery {
+  DWORD dwColumns;
+  DWORD dwRows;
+  DWORD* lpPortrait;
+  DWORD* lpLandscape;
+};
+// The model's block of the manual-duplex message (query 9): a message id, or the size of a text
+// (UTF-16, its NUL counted) that a second call writes into lpText.
+struct DuplexMessageQuery {
+  DWORD cbText;
+  DWORD dwMessageId;
+  BYTE* lpText;
+};
+
 // Opens a page first when none is open and the type is not one of the job-wide records 1-4, then
 // writes the type byte. A record other than record 1 before the document header is refused
 // (ERROR_INVALID_PARAMETER, nothing written, the journal stays sound).

@@ -22,20 +22,6 @@ constexpr WORD kPageOrderAsk = 5;
 constexpr uint64_t kMaxOrderCells = 0x10000;
 constexpr DWORD kMaxMessageBytes = 0x10000;
 
-// The model's block of the user N-up order (code 5).
-struct NupOrderQuery {
-  DWORD dwColumns;
-  DWORD dwRows;
-  DWORD* lpPortrait;
-  DWORD* lpLandscape;
-};
-// The model's block of the manual-duplex message (code 9).
-struct DuplexMessageQuery {
-  DWORD cbText;
-  DWORD dwMessageId;
-  BYTE* lpText;
-};
-
 struct EndAnswers {
   JOBFINISHREC rec;
   DWORD repeat = 1;

@@ -121,6 +121,17 @@ class JfJournalHarness : public JfHarness {
     SetQueryRotationRule(j, false);
     return j;
   }
+  // "" when equal, else where and how they first differ.
+  static std::string FirstDifference(const std::vector<BYTE>& got, const ByteVec& want) {
+    const size_t n = std::min(got.size(), want.size());
+    for (size_t i = 0; i < n; ++i)
+      if (got[i] != want[i])
+        return "byte " + std::to_string(i) + ": " + std::to_string(got[i]) + " instead of " + std::to_string(want[i]) +
+               " (sizes " + std::to_string(got.size()) + ", " + std::to_string(want.size()) + ")";
+    if (got.size() != want.size())
+      return "sizes " + std::to_string(got.size()) + " instead of " + std::to_string(want.size());
+    return "";
+  }
   // The journal's lint findings (strict); empty when clean.
   static std::string Lint(const std::vector<BYTE>& j) { return JournalLint(j, true); }
 };

@@ -33,7 +33,7 @@ class JfJournalTest : public velq::test::JfJournalHarness {
   void ExpectJournal(const ByteVec& expected) {
     const std::vector<BYTE> j = Journal();
     EXPECT_EQ(Lint(j), "");
-    EXPECT_EQ(j, expected);
+    EXPECT_EQ(FirstDifference(j, expected), "");
   }
 
   DHPDEV p_ = nullptr;
