@@ -216,7 +216,10 @@ class JfHarness : public ::testing::Test {
     EXPECT_NE(GetTempFileNameW(folder.c_str(), u"ZMT", 0, journalName_.data()), 0u);
     EXPECT_EQ(SetJournalName(p, journalName_), 520u);
     std::u16string name = kJfModel;
-    EXPECT_TRUE(VelqSpoolSetCaptureSink(name.c_str()));
+    if (failAfter_ >= 0)
+      EXPECT_TRUE(VelqSpoolSetFailingSink(name.c_str(), static_cast<DWORD>(failAfter_), ERROR_DISK_FULL));
+    else
+      EXPECT_TRUE(VelqSpoolSetCaptureSink(name.c_str()));
     firstWrite_ = VelqSpoolCapturedWriteCount(name.c_str());
     std::u16string doc = document;
     DOC_INFO_1W di{doc.data(), journalName_.data(), nullptr};
@@ -233,6 +236,11 @@ class JfHarness : public ::testing::Test {
   }
   BOOL StartPage(DHPDEV p) { return Fn<BOOL (*)(SURFOBJ*)>(INDEX_DrvStartPage)(Surface(p)); }
   BOOL SendPage(DHPDEV p) { return Fn<BOOL (*)(SURFOBJ*)>(INDEX_DrvSendPage)(Surface(p)); }
+  // The journal file's bytes as the job left them.
+  std::vector<BYTE> JournalFile() const {
+    const std::string bytes = ReadFileBytes(plat::ToUtf8(journalName_.c_str()));
+    return std::vector<BYTE>(bytes.begin(), bytes.end());
+  }
   // The bytes the job's WritePrinter calls carried, in order, and each call's size.
   std::vector<BYTE> Journal() const {
     std::u16string name = kJfModel;
@@ -256,6 +264,7 @@ class JfHarness : public ::testing::Test {
 
   std::unique_ptr<ScratchDir> scratch_;
   std::u16string journalName_;
+  int64_t failAfter_ = -1;  // >= 0: the next job's sink fails after that many bytes
   DWORD firstWrite_ = 0;
   bool jobOpen_ = false;
   DRVENABLEDATA ded_{};
