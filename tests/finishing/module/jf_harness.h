@@ -111,7 +111,7 @@ class JfHarness : public ::testing::Test {
   }
 
   // The job's DEVMODE as the print command builds it, with document options by name or id.
-  static std::vector<BYTE> Devmode(const std::vector<print::Assignment>& options) {
+  static std::vector<BYTE> Devmode(const std::vector<print::Assignment>& options, const std::string& orientation = "") {
     _MCB* mcb = graphics::GetModelDataControlBlock(kJfModel, nullptr, nullptr);
     EXPECT_NE(mcb, nullptr);
     if (mcb == nullptr) return {};
@@ -119,6 +119,7 @@ class JfHarness : public ::testing::Test {
                             reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
     print::JobSettings s;
     s.document = options;
+    s.orientation = orientation;
     print::SettingsReport report;
     std::string why;
     std::vector<BYTE> dm;
