@@ -7,3 +7,8 @@ velq_test(finishing_module LABEL finishing
   LIBS velq_graphics velq_print velq_jfcore)
 add_dependencies(finishing_module Velq2tJ Velq2t5 Velq2t Velq2t1)
 velq_test(finishing_compare LABEL finishing SOURCES ${VELQ_JFMODULE_TEST_DIR}/compare_test.cpp LIBS velq_jfcore)
+# The core without memory, run by the test program's own copy of the core: a program of its own,
+# as it takes every region that pool may reserve.
+velq_test(finishing_module_nomem LABEL finishing SOURCES ${VELQ_JFMODULE_TEST_DIR}/jf_nomem_test.cpp
+  LIBS velq_graphics velq_print velq_jfcore)
+add_dependencies(finishing_module_nomem Velq2tJ Velq2t5 Velq2t Velq2t1)
