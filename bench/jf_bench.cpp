@@ -1,0 +1,161 @@
+// The job-finishing core's recording of long jobs: 100,000 empty pages, and 100,000 pages with one
+// pass-through escape each, through the graphics DLL's hooks into the journal file. Reports the
+// time per page over the first and the last tenth of the job, which should stay flat, and the
+// growth of the core's pool per page, which should be one page node (its pool block) and nothing
+// else. The job runs in this program's copy of the core, so that its pool can be read.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/family_a_road.h"
+#include "finishing/core/jf_module.h"
+#include "finishing/core/jf_state.h"
+#include "graphics/dispatch_table.h"
+#include "pscore/pool/core_pool.h"
+#include "tests/support/ddi_builders.h"
+
+namespace {
+
+using velq::bench::kPrinter;
+using velq::bench::TheRoad;
+using velq::plat::FromUtf8;
+using velq::test::TestDevice;
+
+constexpr int kPages = 100000;
+
+// The PostScript core's escapes as they will answer: pass-through supported.
+ULONG CoreEscape(SURFOBJ*, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG, PVOID) {
+  DWORD e = 0;
+  if (iEsc == 8 && cjIn >= 4) std::memcpy(&e, pvIn, 4);
+  return iEsc == 8 && e == 19 ? 1 : 0;
+}
+
+size_t PoolUsed() {
+  size_t n = 0;
+  for (const auto& r : CoreHeapPool().Regions()) n += r.length - 16;
+  for (const auto& b : CoreHeapPool().FreeBlocks()) n -= b.size;
+  return n;
+}
+
+struct Driver {
+  DRVENABLEDATA ded{};
+  HANDLE printer = nullptr;
+  _MCB* mcb = nullptr;
+  COREFUNCTABLE core{};
+  std::vector<BYTE> devmode;
+  bool ready = false;
+
+  template <typename F>
+  F Fn(ULONG index) const {
+    for (ULONG i = 0; i < ded.c; ++i)
+      if (ded.pdrvfn[i].iFunc == index) return reinterpret_cast<F>(ded.pdrvfn[i].pfn);
+    return nullptr;
+  }
+
+  Driver() {
+    auto& road = TheRoad();
+    if (!road.ready) return;
+    if (!velq::graphics::EnableDriver(DDI_DRIVER_VERSION_NT5, sizeof(DRVENABLEDATA), &ded)) return;
+    std::u16string name = kPrinter;
+    if (!OpenPrinterW(name.data(), &printer, nullptr)) return;
+    mcb = velq::graphics::GetModelDataControlBlock(kPrinter, nullptr, nullptr);
+    if (mcb == nullptr) return;
+    mcb->lpJobFinishFuncTable = velq::finishing::JfGetFuncTable();
+    core = *static_cast<const COREFUNCTABLE*>(mcb->lpPDLFuncTable);
+    core.apfnSlots[CORE_SLOT_ESCAPE] = reinterpret_cast<PFN>(&CoreEscape);
+    mcb->lpPDLFuncTable = &core;
+    std::vector<BYTE> image(reinterpret_cast<BYTE*>(mcb->lpDefaultDM),
+                            reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
+    velq::print::JobSettings s;
+    s.document = {{"iMultiImage", "2"}};
+    velq::print::SettingsReport report;
+    std::string why;
+    ready = velq::print::BuildJobDevmode(mcb, s, reinterpret_cast<_CDEVMODE*>(image.data()), &devmode, &report, &why);
+  }
+};
+
+Driver& TheDriver() {
+  static Driver d;
+  return d;
+}
+
+void RecordJob(benchmark::State& state) {
+  Driver& d = TheDriver();
+  if (!d.ready) {
+    state.SkipWithError("the family-A driver is not ready");
+    return;
+  }
+  const bool passThrough = state.range(0) != 0;
+  using EnableFn = DHPDEV (*)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV, LPWSTR, HANDLE);
+  using SurfaceFn = BOOL (*)(SURFOBJ*);
+  using EscapeFn = ULONG (*)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
+  double firstNs = 0, lastNs = 0, bytesPerPage = 0;
+  for (auto _ : state) {
+    GDIINFO gdi{};
+    DEVINFO devinfo{};
+    std::vector<BYTE> dm = d.devmode;
+    std::u16string device = kPrinter;
+    TestDevice engine(std::vector<DRVFN>{});
+    DHPDEV p = d.Fn<EnableFn>(INDEX_DrvEnablePDEV)(reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, 0, nullptr,
+                                                  sizeof gdi, reinterpret_cast<ULONG*>(&gdi), sizeof devinfo,
+                                                  &devinfo, engine.hdev(), device.data(), d.printer);
+    if (p == nullptr) {
+      state.SkipWithError("no PDEV");
+      return;
+    }
+    TestDevice surface(std::vector<DRVFN>{}, p);
+    SURFOBJ* so = surface.surface();
+    const auto* table = reinterpret_cast<const PDEVHEADER*>(p)->lpFuncTable;
+    const auto escape = reinterpret_cast<EscapeFn>(table->apfnSlots[CORE_SLOT_ESCAPE]);
+    // The hand-off: the journal name, then the spool job into that file.
+    std::u16string journal = FromUtf8(TheRoad().home + "/ZMTBENCH.TMP");
+    escape(so, 15221, static_cast<ULONG>(journal.size() * 2), journal.data(), 0, nullptr);
+    std::u16string doc = u"bench";
+    DOC_INFO_1W di{doc.data(), journal.data(), nullptr};
+    StartDocPrinterW(d.printer, 1, reinterpret_cast<LPBYTE>(&di));
+    d.Fn<BOOL (*)(SURFOBJ*, LPWSTR, DWORD)>(INDEX_DrvStartDoc)(so, doc.data(), 1);
+    const auto startPage = d.Fn<SurfaceFn>(INDEX_DrvStartPage);
+    const auto sendPage = d.Fn<SurfaceFn>(INDEX_DrvSendPage);
+    BYTE pass[] = {4, 0, 'p', 'a', 'g', 'e'};
+    size_t usedAtTenth = 0;
+    auto tenthStart = std::chrono::steady_clock::now();
+    bool ok = true;
+    for (int page = 0; ok && page < kPages; ++page) {
+      if (page == kPages / 10) {
+        firstNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - tenthStart).count() /
+                  (kPages / 10);
+        usedAtTenth = PoolUsed();
+      }
+      if (page == kPages - kPages / 10) tenthStart = std::chrono::steady_clock::now();
+      if (passThrough) ok = escape(so, 19, sizeof pass, pass, 0, nullptr) == 4;
+      ok = ok && startPage(so) && sendPage(so);
+    }
+    lastNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - tenthStart).count() /
+             (kPages / 10);
+    bytesPerPage = static_cast<double>(PoolUsed() - usedAtTenth) / (kPages - kPages / 10);
+    const BOOL ended = d.Fn<BOOL (*)(SURFOBJ*, FLONG)>(INDEX_DrvEndDoc)(so, 0);
+    EndDocPrinter(d.printer);
+    d.Fn<void (*)(DHPDEV)>(INDEX_DrvDisablePDEV)(p);
+    if (!ok || !ended) {
+      state.SkipWithError("the job failed");
+      return;
+    }
+  }
+  state.counters["ns_per_page_first_tenth"] = firstNs;
+  state.counters["ns_per_page_last_tenth"] = lastNs;
+  state.counters["pool_bytes_per_page"] = bytesPerPage;
+  // The pool block one page node takes: what each page should add.
+  void* node = CoreHeapAlloc(sizeof(velq::finishing::JfPageNode));
+  state.counters["page_node_block_bytes"] = node != nullptr ? static_cast<double>(CoreHeapPool().BlockSizeOf(node)) : 0;
+  CoreHeapFree(node);
+}
+
+BENCHMARK(RecordJob)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
