@@ -159,4 +159,48 @@ TEST_F(JfJournalTest, RecordsBeforeTheDocumentHeaderAreRefused) {
   EXPECT_TRUE(Journal().empty());
 }
 
+TEST_F(JfJournalTest, APassThroughBeforeStartDocIsRefused) {
+  TestCoreTable core(Header(p_)->lpMCB, nullptr);
+  const BYTE pass[] = {1, 0, 'x'};
+  SetLastError(0);
+  EXPECT_EQ(Escape(p_, 19, sizeof pass, pass), static_cast<ULONG>(-1)) << "there is no job to write into";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(State(p_)->dwError, 0u);
+  ASSERT_TRUE(BeginJob(p_)) << GetLastError();
+  const JDocHead doc = DocOf(p_);
+  ASSERT_TRUE(StartPage(p_));
+  ASSERT_TRUE(SendPage(p_));
+  ASSERT_TRUE(EndJob(p_)) << GetLastError();
+  ExpectJournal(Expected(doc, 1, FourUp(p_)));
+}
+
+// The drawing calls are not recorded in this build: one stops the journal, which then never gets
+// its trailer.
+TEST_F(JfJournalTest, ADrawingCallStopsTheJournalWithoutATrailer) {
+  const int slots[] = {6, 20, 22, 23, 24, 26, 27, 28};
+  for (int slot : slots) {
+    SCOPED_TRACE(slot);
+    DHPDEV p = Enable(RecordingDevmode());
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(BeginJob(p));
+    ASSERT_TRUE(StartPage(p));
+    SURFOBJ* so = Surface(p);
+    SetLastError(0);
+    BOOL drawn = TRUE;
+    if (slot == 20)
+      drawn = reinterpret_cast<BOOL (*)(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG)>(TableSlot(p, slot))(
+          nullptr, so, nullptr, nullptr, nullptr, 0);
+    else
+      drawn = reinterpret_cast<BOOL (*)(SURFOBJ*, void*, void*, void*, void*, void*, void*, void*, void*, void*,
+                                        void*)>(TableSlot(p, slot))(so, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                    nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(SendPage(p));
+    EXPECT_FALSE(EndJob(p));
+    EXPECT_NE(Lint(JournalFile()), "");
+    Disable(p);
+  }
+}
+
 }  // namespace
