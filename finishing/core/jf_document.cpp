@@ -61,6 +61,8 @@ void BeginJournalJob(PDEVHEADER* pdev, JobFinishState* st) {
   st->iPhysicalPage = 1;
   st->iInstructionPage = 0;
   st->iJobPage = 1;
+  // The instruction pages are counted for each document anew.
+  st->JobFinish.bInstructionPages = 0;
   if (pdev->lpDevmode == nullptr) return;
   const pscore::CoreSettings s{pdev->lpMCB, pdev->lpDevmode};
   pscore::SetSetting(s, setting::iCopyNumber, 1);

@@ -1,6 +1,8 @@
 // The end-of-document protocol: the model's answers to codes 3, 7, 5, 10 and 9 through a scripted
 // callback, each row's record 4 checked with the builder; and the family-A model's own rotation
 // answer.
+#include <functional>
+
 #include "finishing/core/jf_journal.h"
 #include "tests/finishing/module/jf_journal_expect.h"
 

@@ -124,6 +124,15 @@ TEST_F(JfJournalTest, InstructionPagesCountApartFromTheJobsPages) {
   JJobFinish jf = FourUp(p_);
   EXPECT_EQ(jf.bInstructionPages, 2);
   ExpectJournal(Expected(doc, 3, jf));
+
+  // The next document on the DC counts its own.
+  ASSERT_TRUE(BeginJob(p_)) << GetLastError();
+  const JDocHead next = DocOf(p_);
+  ASSERT_TRUE(StartPage(p_));
+  ASSERT_TRUE(SendPage(p_));
+  ASSERT_TRUE(EndJob(p_)) << GetLastError();
+  jf.bInstructionPages = 0;
+  ExpectJournal(Expected(next, 1, jf));
 }
 
 TEST_F(JfJournalTest, ADocumentWithoutPagesWritesNothing) {
