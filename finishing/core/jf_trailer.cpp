@@ -203,12 +203,9 @@ DWORD WriteJobFinishRecord(PDEVHEADER* pdev, JobFinishState* st, const EndAnswer
   if (error == 0) error = JfWriteBytes(pdev, st, rec, sizeof rec);
   if (error == 0 && (flags & JFREC_REPEAT) != 0) error = JfWriteDword(pdev, st, a.repeat);
   if (error == 0 && (flags & JFREC_NUP) != 0 && a.rec.wPageLayoutKind == jl::layout::kLayoutKindUserOrder) {
-    // Without the model's tables (it was not asked) the tables are the plain order.
-    for (const DWORD* table : {a.portrait, a.landscape}) {
-      const DWORD cells = DWORD{a.rec.wNupColumns} * a.rec.wNupRows;
-      for (DWORD i = 0; error == 0 && i < cells; ++i)
-        error = JfWriteDword(pdev, st, table != nullptr && i < a.cells ? table[i] : i);
-    }
+    // The model's two tables: with N-up and the user order left in the record it gave them.
+    for (const DWORD* table : {a.portrait, a.landscape})
+      if (error == 0 && table != nullptr) error = WriteDwords(pdev, st, table, a.cells);
   }
   if (error == 0 && (flags & JFREC_MESSAGE_ID) != 0) {
     error = JfWriteDword(pdev, st, a.messageId);
