@@ -24,6 +24,7 @@
 #include "pscore/pdev/functable.h"
 #include "pscore/pdev/pdev_header.h"
 #include "tests/support/ddi_builders.h"
+#include "tests/support/journal_lint.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/print/job_settings.h"
 
@@ -229,11 +230,16 @@ class JfHarness : public ::testing::Test {
     jobOpen_ = true;
     return StartDoc(p);
   }
-  // The EndDoc hook, then the spool job's end.
+  // The EndDoc hook, then the spool job's end. A journal that got its trailer passes the strict
+  // lint.
   BOOL EndJob(DHPDEV p, FLONG flags = 0) {
     const BOOL ok = Fn<BOOL (*)(SURFOBJ*, FLONG)>(INDEX_DrvEndDoc)(Surface(p), flags);
     if (jobOpen_) EndDocPrinter(printer_);
     jobOpen_ = false;
+    const std::vector<BYTE> j = Journal();
+    if (j.size() >= 24 && std::memcmp(j.data() + j.size() - 24, "JFDS", 4) == 0) {
+      EXPECT_EQ(JournalLint(j, true), "") << "a journal with its trailer";
+    }
     return ok;
   }
   BOOL StartPage(DHPDEV p) { return Fn<BOOL (*)(SURFOBJ*)>(INDEX_DrvStartPage)(Surface(p)); }

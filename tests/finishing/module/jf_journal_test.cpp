@@ -212,4 +212,24 @@ TEST_F(JfJournalTest, ADrawingCallStopsTheJournalWithoutATrailer) {
   }
 }
 
+// A booklet page's entry: without a booklet paper for its paper, a job whose layout turns pages
+// records the page turned.
+TEST_F(JfJournalTest, ABookletPageWithoutABookletPaperIsRecordedTurned) {
+  ASSERT_TRUE(BeginJob(p_)) << GetLastError();
+  const JDocHead doc = DocOf(p_);
+  JOBFINISHREC& rec = State(p_)->JobFinish;
+  rec.wBooklet = 1;
+  rec.wJobFinishFlags |= JFREC_LAYOUT;
+  ASSERT_TRUE(StartPage(p_));
+  ASSERT_TRUE(SendPage(p_));
+  ASSERT_TRUE(EndJob(p_)) << GetLastError();
+  ASSERT_EQ(Orientation(p_), 1);
+  JournalBuilder b;
+  b.DocHead(doc);
+  b.BeginPage(Paper(p_), 2);
+  b.EndPage();
+  b.JobFinish(FourUp(p_));
+  ExpectJournal(b.Build());
+}
+
 }  // namespace
