@@ -1,0 +1,84 @@
+// Arranged jobs played over the recording printer with the player's own measuring: each side is
+// one StartPage and SendPage, and its logical pages are played one after the other on it, in the
+// order of the plan.
+#include <gtest/gtest.h>
+
+#include "tests/player/page_tables_fixture.h"
+
+namespace {
+
+using velq::test::JJobFinish;
+using velq::test::JobSpec;
+using velq::test::PageTablesTest;
+
+// The sides as the driver saw them: "[1,2][3]", each page by the number its escape carries.
+std::string Sides(const std::vector<std::string>& lines) {
+  std::string out;
+  bool first = true;
+  for (const std::string& line : lines) {
+    if (line.rfind("ddi StartPage", 0) == 0) {
+      out += "[";
+      first = true;
+    } else if (line.rfind("ddi SendPage", 0) == 0) {
+      out += "]";
+    } else if (line.rfind("ddi EscapeData 15005 ", 0) == 0) {
+      const std::string hex = line.substr(21);
+      const int page = std::stoi(hex.substr(0, 2), nullptr, 16) + 256 * std::stoi(hex.substr(2, 2), nullptr, 16);
+      out += (first ? "" : ",") + std::to_string(page);
+      first = false;
+    }
+  }
+  return out;
+}
+
+TEST_F(PageTablesTest, ArrangedJobsPrintTheirSidesInPlanOrder) {
+  Script("drv.escapedata=1");
+  auto plain = [] { return velq::test::PlainJobFinish(); };
+  struct Case {
+    const char* name;
+    JJobFinish jf;
+    JobSpec spec;
+    const char* sides;
+  };
+  JJobFinish twoUp = plain();
+  twoUp.wLayoutType = 3;
+  twoUp.wNupColumns = 1;
+  twoUp.wNupRows = 2;
+  twoUp.wJobFinishFlags = 0x40;
+  JJobFinish booklet = plain();
+  booklet.wBooklet = 1;
+  JJobFinish reverse = plain();
+  reverse.wPageOrder = 3;
+  JJobFinish repeat = plain();
+  repeat.wJobFinishFlags = 0x400;
+  repeat.repeat = 2;
+  JJobFinish collate = plain();
+  collate.wJobFinishFlags = 0x01;
+  JJobFinish manual = plain();
+  manual.wJobFinishFlags = 0x02;
+  JJobFinish poster = plain();
+  poster.wLayoutType = 6;
+  poster.wScalePercent = 200;
+  JJobFinish instruction = plain();
+  instruction.bInstructionPages = 1;
+  const Case cases[] = {
+      {"five pages 2-up", twoUp, {5}, "[1,2][3,4][5]"},
+      {"a five-page booklet", booklet, {5, {}, {}, true}, "[1][2][3][4,5]"},
+      {"reversed", reverse, {3}, "[3][2][1]"},
+      {"repeated", repeat, {2}, "[1][1][2][2]"},
+      {"collated", collate, {2, {}, {}, false, 2}, "[1][2][1][2]"},
+      {"manual duplex", manual, {4}, "[1][3][2][4]"},
+      {"a 200 % poster", poster, {1}, "[1][1][1][1]"},
+      {"an instruction page in duplex", instruction, {3, {}, {}, true}, "[1][][2][3]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearTrace();
+    unlink(output_.c_str());
+    ASSERT_EQ(Play(Write(Journal(c.jf, c.spec))), 0) << debug_;
+    EXPECT_EQ(Sides(Lines()), c.sides);
+    EXPECT_TRUE(Has("ev ENDDOCPOST hdc=1 complete=1"));
+  }
+}
+
+}  // namespace
