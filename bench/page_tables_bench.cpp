@@ -1,11 +1,11 @@
 // The plan of a job (the page tables, their order, copies and tiles) built from a journal with
 // the tests' measurer: 10,000 pages in 4-up with 10 collated copies (2,500 sides a copy, 25,000 in all), and
-// 1,000 pages as 400 % posters (25 tiles each). Each run reports the sides and the growth of the
-// resident memory while the plan stands, which must grow linearly with the sides.
+// 1,000 pages as 400 % posters (25 tiles each). Each run reports the sides and the heap the plan
+// holds once built, which must grow linearly with the sides.
 //
 // Target on the development machine: the 10,000-page job under one second.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+#include <malloc.h>
 
 #include <fstream>
 #include <string>
@@ -20,12 +20,8 @@ namespace player = velq::player;
 using velq::test::JJobFinish;
 using velq::test::JournalBuilder;
 
-long ResidentKb() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+// Bytes of the heap in use.
+double HeapBytes() { return static_cast<double>(mallinfo2().uordblks); }
 
 // A journal of `pages` empty pages with the record 4 given, in a temporary file.
 std::string WriteJournal(int pages, const JJobFinish& jf, uint16_t copies) {
@@ -54,7 +50,7 @@ void Plan(benchmark::State& state, const JJobFinish& jf, uint16_t copies) {
   }
   double sides = 0, growth = 0;
   for (auto _ : state) {
-    const long start = ResidentKb();
+    const double start = HeapBytes();
     player::PlayerGlobals g;
     g.seams = {&velq::test::TableMeasure, nullptr, nullptr};
     g.hJournal = player::jfOpenFile(&g, path.c_str(), FALSE);
@@ -68,13 +64,13 @@ void Plan(benchmark::State& state, const JJobFinish& jf, uint16_t copies) {
       break;
     }
     sides = static_cast<double>(player::CountSides(&g));
-    growth = static_cast<double>(ResidentKb() - start);
+    growth = HeapBytes() - start;
     player::CleanUp(&g);
   }
   player::jfDeleteFile(path.c_str());
   state.counters["sides"] = sides;
-  state.counters["growth_kb"] = growth;
-  state.counters["bytes_per_side"] = sides > 0 ? growth * 1024 / sides : 0;
+  state.counters["heap_kb"] = growth / 1024;
+  state.counters["bytes_per_side"] = sides > 0 ? growth / sides : 0;
 }
 
 void BM_NupCollated(benchmark::State& state) {

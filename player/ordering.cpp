@@ -148,9 +148,9 @@ Sheet* DuplicateSheet(PlayerGlobals* g, Sheet* sheet, int32_t copyNumber) {
 }
 
 int AppendSheet(PlayerGlobals* g, Sheet* last, Sheet* sheet) {
-  PhysicalPage* tail = LastSide(g);
-  if (last == nullptr || last->lpFront == nullptr || tail == nullptr)
-    return Fail(g, 1, "collation: no last sheet to append a copy to");
+  // The last sheet's last side ends the chain.
+  if (last == nullptr || last->lpFront == nullptr) return Fail(g, 1, "collation: no last sheet to append a copy to");
+  PhysicalPage* tail = SidesOf(last).back();
   last->next = sheet;
   sheet->prev = last;
   for (PhysicalPage* side : SidesOf(sheet)) {
