@@ -11,26 +11,6 @@ using velq::test::JJobFinish;
 using velq::test::JobSpec;
 using velq::test::PageTablesTest;
 
-// The sides as the driver saw them: "[1,2][3]", each page by the number its escape carries.
-std::string Sides(const std::vector<std::string>& lines) {
-  std::string out;
-  bool first = true;
-  for (const std::string& line : lines) {
-    if (line.rfind("ddi StartPage", 0) == 0) {
-      out += "[";
-      first = true;
-    } else if (line.rfind("ddi SendPage", 0) == 0) {
-      out += "]";
-    } else if (line.rfind("ddi EscapeData 15005 ", 0) == 0) {
-      const std::string hex = line.substr(21);
-      const int page = std::stoi(hex.substr(0, 2), nullptr, 16) + 256 * std::stoi(hex.substr(2, 2), nullptr, 16);
-      out += (first ? "" : ",") + std::to_string(page);
-      first = false;
-    }
-  }
-  return out;
-}
-
 TEST_F(PageTablesTest, ArrangedJobsPrintTheirSidesInPlanOrder) {
   Script("drv.escapedata=1");
   auto plain = [] { return velq::test::PlainJobFinish(); };
@@ -76,7 +56,7 @@ TEST_F(PageTablesTest, ArrangedJobsPrintTheirSidesInPlanOrder) {
     ClearTrace();
     unlink(output_.c_str());
     ASSERT_EQ(Play(Write(Journal(c.jf, c.spec))), 0) << debug_;
-    EXPECT_EQ(Sides(Lines()), c.sides);
+    EXPECT_EQ(SidesPrinted(), c.sides);
     EXPECT_TRUE(Has("ev ENDDOCPOST hdc=1 complete=1"));
   }
 }

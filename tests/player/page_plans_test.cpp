@@ -191,6 +191,37 @@ TEST_F(PageTablesTest, HostileJobFinishingRecordsFailFastWithTheField) {
   }
 }
 
+TEST_F(PageTablesTest, RecordTwoDevmodesPassTheChecksOfRecordOne) {
+  struct Case {
+    const char* name;
+    void (*spoil)(velq::test::ByteVec&);
+    const char* rule;
+  };
+  const Case cases[] = {
+      {"without the player's mark", [](velq::test::ByteVec& dm) { dm[180] = 0; }, "devmode.marker"},
+      {"dmDriverExtra beyond its bytes", [](velq::test::ByteVec& dm) { dm[70] = 4; }, "devmode.size"},
+      {"219 bytes", [](velq::test::ByteVec& dm) {
+         dm.pop_back();
+         dm[68] = 219;
+       }, "devmode.size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    velq::test::ByteVec reset = Devmode(8, 1, false, 1);
+    c.spoil(reset);
+    velq::test::JournalBuilder b = Builder();
+    b.BeginPage();
+    b.EndPage();
+    b.BeginPage(8, 1, reset);
+    b.EndPage();
+    player::PlayerGlobals g;
+    EXPECT_EQ(Plan(b.Build(), g), 1);
+    EXPECT_EQ(g.errorRule.rfind(c.rule, 0), 0u) << g.errorRule;
+    EXPECT_EQ(g.lpPhysPages, nullptr);
+    player::CleanUp(&g);
+  }
+}
+
 TEST_F(PageTablesTest, AbsurdUserOrderFromTheModelFailsBeforeItsBlock) {
   JJobFinish jf = velq::test::PlainJobFinish();
   jf.wPageOrder = 4;

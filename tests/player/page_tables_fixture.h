@@ -111,6 +111,27 @@ class PageTablesTest : public PlayerTest {
     return out;
   }
 
+  // The sides as the recording driver saw them: "[1,2][3]", each page by the number its
+  // escape 15005 carries (the trace needs "drv.escapedata=1").
+  std::string SidesPrinted() const {
+    std::string out;
+    bool first = true;
+    for (const std::string& line : Lines()) {
+      if (line.rfind("ddi StartPage", 0) == 0) {
+        out += "[";
+        first = true;
+      } else if (line.rfind("ddi SendPage", 0) == 0) {
+        out += "]";
+      } else if (line.rfind("ddi EscapeData 15005 ", 0) == 0 && line.size() >= 25) {
+        const std::string hex = line.substr(21, 4);
+        const int page = std::stoi(hex.substr(0, 2), nullptr, 16) + 256 * std::stoi(hex.substr(2, 2), nullptr, 16);
+        out += (first ? "" : ",") + std::to_string(page);
+        first = false;
+      }
+    }
+    return out;
+  }
+
   UserOrderTable userOrder_;
 };
 

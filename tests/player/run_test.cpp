@@ -12,12 +12,13 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
 #include "player/program.h"
-#include "tests/player/player_fixture.h"
+#include "tests/player/page_tables_fixture.h"
 
 namespace {
 
 using velq::test::ByteVec;
 using velq::test::JournalBuilder;
+using velq::test::PageTablesTest;
 using velq::test::PlayerTest;
 namespace player = velq::player;
 
@@ -54,6 +55,20 @@ TEST_F(PlayerTest, FamilyBProgramPlaysWithItsOwnLanguageLibrary) {
   // Its library is found in its own folder only.
   const std::string again = Write(Pages(1), "again.jnl");
   EXPECT_EQ(RunPlayer("-j" + again + " -lVelq2t1.DLL", VELQ_DRIVER_DIR_B "/Velq5tQ.EXE"), 1);
+}
+
+TEST_F(PageTablesTest, ProgramPrintsABookletInItsImposedOrder) {
+  Script("drv.escapedata=1");
+  velq::test::JJobFinish jf = velq::test::PlainJobFinish();
+  jf.wBooklet = 1;
+  velq::test::JobSpec spec;
+  spec.pages = 5;
+  spec.duplex = true;
+  const std::string journal = Write(Journal(jf, spec));
+  EXPECT_EQ(RunPlayer("-j" + journal + " -lVelq2t1.DLL -d"), 0);
+  EXPECT_EQ(SidesPrinted(), "[1][2][3][4,5]");
+  EXPECT_TRUE(Has("ddi EscapeData 15200 04000000"));
+  EXPECT_NE(access(journal.c_str(), F_OK), 0);
 }
 
 TEST_F(PlayerTest, ProgramRefusesHostileCommandLinesAndTouchesNoFile) {
