@@ -319,6 +319,38 @@ TEST_F(PlayerTest, MutatedJournalsNeverCrashAndLoseNothing) {
     b.EndPage();
     seeds.push_back(b.Build());
   }
+  // Arranged jobs: a booklet, and collated 4-up with a blank at a paper change.
+  {
+    velq::test::JJobFinish jf = velq::test::PlainJobFinish();
+    jf.wBooklet = 1;
+    jf.wSignaturePages = 4;
+    JournalBuilder b = Builder();
+    b.JobFinish(jf);
+    for (int i = 0; i < 5; ++i) {
+      b.BeginPage();
+      b.Escape(15005, {static_cast<uint8_t>(i)});
+      b.EndPage();
+    }
+    seeds.push_back(b.Build());
+  }
+  {
+    velq::test::JJobFinish jf = velq::test::PlainJobFinish();
+    jf.wLayoutType = 3;
+    jf.wNupColumns = 2;
+    jf.wNupRows = 2;
+    jf.wJobFinishFlags = 0x40 | 0x01;
+    jf.wPageChangeMode = 0x002;
+    jf.bInstructionPages = 1;
+    JournalBuilder b = Builder();
+    b.JobFinish(jf);
+    b.BeginPage();
+    b.EndPage();
+    b.BeginPage();
+    b.EndPage();
+    b.BeginPage(8, 1, velq::test::MarkedDevmode(8, 1));
+    b.EndPage();
+    seeds.push_back(b.Build());
+  }
   std::mt19937 rng(20261219);
   for (int round = 0; round < 250; ++round) {
     ByteVec j = seeds[static_cast<size_t>(round) % seeds.size()];
