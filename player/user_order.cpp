@@ -33,7 +33,8 @@ int DoUserPageOrder(PlayerGlobals* g) {
   block[0] = static_cast<uint8_t>(kSubCodeUserOrder);
   block[1] = 0;
   PutDword(block.data() + 2, static_cast<uint32_t>(g->iTotalJobPages));
-  if (Ask(g, block) == 0 || g->iError != 0) return g->iError;
+  // An escape's answer below 0 is a refusal too.
+  if (Ask(g, block) <= 0 || g->iError != 0) return g->iError;
   const uint64_t n = Dword(block.data() + 6);
   if (n == 0) return g->iError;
   // The block of the second call is 10 + 4n bytes; n is the model's, bounded like every count.
@@ -43,7 +44,7 @@ int DoUserPageOrder(PlayerGlobals* g) {
   block[0] = static_cast<uint8_t>(kSubCodeUserOrder);
   PutDword(block.data() + 2, static_cast<uint32_t>(g->iTotalJobPages));
   PutDword(block.data() + 6, static_cast<uint32_t>(n));
-  if (Ask(g, block) == 0 || g->iError != 0) return g->iError;
+  if (Ask(g, block) <= 0 || g->iError != 0) return g->iError;
 
   std::vector<PhysicalPage*> sides = ChainOf(g);
   if (sides.empty()) return g->iError;

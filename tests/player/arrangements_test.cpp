@@ -61,4 +61,25 @@ TEST_F(PageTablesTest, ArrangedJobsPrintTheirSidesInPlanOrder) {
   }
 }
 
+TEST_F(PageTablesTest, UserOrderAsksTheDriverOnAnInformationContextBeforeTheDocument) {
+  Script("drv.escapedata=1");
+  JJobFinish jf = velq::test::PlainJobFinish();
+  jf.wPageOrder = 4;
+  JobSpec spec;
+  spec.pages = 3;
+  ASSERT_EQ(Play(Write(Journal(jf, spec))), 0) << debug_;
+  // The recording driver refuses the query: the recorded order stays.
+  EXPECT_EQ(SidesPrinted(), "[1][2][3]");
+  const std::vector<std::string> lines = Lines();
+  long query = -1, start = -1;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (query < 0 && lines[i].rfind("ddi Escape 15206 ", 0) == 0) query = static_cast<long>(i);
+    if (start < 0 && lines[i].rfind("ev STARTDOC", 0) == 0) start = static_cast<long>(i);
+  }
+  ASSERT_GE(query, 0);
+  EXPECT_LT(query, start);
+  EXPECT_NE(lines[static_cast<size_t>(query)].find("in=10 out=10"), std::string::npos) << lines[static_cast<size_t>(query)];
+  EXPECT_TRUE(Has("ddi EscapeData 15206 08000300000000000000"));
+}
+
 }  // namespace
