@@ -54,6 +54,13 @@ int AdjustForDuplexThrow(PlayerGlobals* g) {
   const journal::JobFinishRec jf = JobFinishOf(g);
   if (jf.wBooklet == 1 || (jf.wPageChangeMode & 0x004) == 0 || !Duplex(g) || g->iTotalJobPages <= 1)
     return g->iError;
+  // Each blank back is a side more: the job's bound holds before any is added.
+  uint64_t sides = CountSides(g);
+  auto room = [g, &sides] {
+    if (!Fits(g, sides + 1, 1, "the blank backs at paper changes")) return false;
+    ++sides;
+    return true;
+  };
   PhysicalPage* front = g->lpPhysPages;
   while (front != nullptr) {
     PhysicalPage* next = front->next;
@@ -62,7 +69,7 @@ int AdjustForDuplexThrow(PlayerGlobals* g) {
       if ((front->dwFlags & kPhysBlank) != 0 && front != g->lpPhysPages) {
         front->prev->next = nullptr;
         FreePhysicalPage(front);
-      } else if (AppendBlankPhysicalPage(g, front) == nullptr) {
+      } else if (!room() || AppendBlankPhysicalPage(g, front) == nullptr) {
         return g->iError;
       }
       break;
@@ -70,7 +77,7 @@ int AdjustForDuplexThrow(PlayerGlobals* g) {
     if (next->wPaperSize == front->wPaperSize) {
       front = next->next;
     } else {
-      if (AppendBlankPhysicalPage(g, front) == nullptr) return g->iError;
+      if (!room() || AppendBlankPhysicalPage(g, front) == nullptr) return g->iError;
       front = next;
     }
   }

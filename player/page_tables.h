@@ -141,7 +141,7 @@ uint32_t EntryLength(const uint8_t* entry);
 uint16_t EntryPaper(const uint8_t* entry);
 void SetEntryPaper(uint8_t* entry, uint16_t paper);
 
-// ---- The tables (Part of the interface the later steps share) ----
+// ---- The tables and the list operations the later steps share ----
 // Pages per side: 2 for a booklet, columns x rows with N-up, else 1.
 uint32_t PagesPerSide(const PlayerGlobals* g);
 LogicalPage* NewLogicalPage(PlayerGlobals* g);

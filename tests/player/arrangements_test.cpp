@@ -8,7 +8,7 @@
 namespace {
 
 using velq::test::JJobFinish;
-using velq::test::JobSpec;
+using velq::test::JobShape;
 using velq::test::PageTablesTest;
 
 TEST_F(PageTablesTest, ArrangedJobsPrintTheirSidesInPlanOrder) {
@@ -17,7 +17,7 @@ TEST_F(PageTablesTest, ArrangedJobsPrintTheirSidesInPlanOrder) {
   struct Case {
     const char* name;
     JJobFinish jf;
-    JobSpec spec;
+    JobShape shape;
     const char* sides;
   };
   JJobFinish twoUp = plain();
@@ -55,7 +55,7 @@ TEST_F(PageTablesTest, ArrangedJobsPrintTheirSidesInPlanOrder) {
     SCOPED_TRACE(c.name);
     ClearTrace();
     unlink(output_.c_str());
-    ASSERT_EQ(Play(Write(Journal(c.jf, c.spec))), 0) << debug_;
+    ASSERT_EQ(Play(Write(Journal(c.jf, c.shape))), 0) << debug_;
     EXPECT_EQ(SidesPrinted(), c.sides);
     EXPECT_TRUE(Has("ev ENDDOCPOST hdc=1 complete=1"));
   }
@@ -65,9 +65,9 @@ TEST_F(PageTablesTest, UserOrderAsksTheDriverOnAnInformationContextBeforeTheDocu
   Script("drv.escapedata=1");
   JJobFinish jf = velq::test::PlainJobFinish();
   jf.wPageOrder = 4;
-  JobSpec spec;
-  spec.pages = 3;
-  ASSERT_EQ(Play(Write(Journal(jf, spec))), 0) << debug_;
+  JobShape shape;
+  shape.pages = 3;
+  ASSERT_EQ(Play(Write(Journal(jf, shape))), 0) << debug_;
   // The recording driver refuses the query: the recorded order stays.
   EXPECT_EQ(SidesPrinted(), "[1][2][3]");
   const std::vector<std::string> lines = Lines();

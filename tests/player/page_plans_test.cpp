@@ -10,7 +10,7 @@
 namespace {
 
 using velq::test::JJobFinish;
-using velq::test::JobSpec;
+using velq::test::JobShape;
 using velq::test::PageTablesTest;
 namespace player = velq::player;
 
@@ -19,13 +19,13 @@ TEST_F(PageTablesTest, EveryPlanKeepsEachPageAndPairsItsSheets) {
   auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   for (int round = 0; round < 150; ++round) {
     JJobFinish jf = velq::test::PlainJobFinish();
-    JobSpec spec;
-    spec.pages = 1 + pick(12);
-    spec.duplex = pick(2) == 1;
-    spec.copies = static_cast<uint16_t>(1 + pick(3));
-    for (int i = 0; i < spec.pages; ++i) {
-      spec.papers.push_back(pick(4) == 0 ? 8 : 9);
-      spec.orientations.push_back(pick(4) == 0 ? 2 : 1);
+    JobShape shape;
+    shape.pages = 1 + pick(12);
+    shape.duplex = pick(2) == 1;
+    shape.copies = static_cast<uint16_t>(1 + pick(3));
+    for (int i = 0; i < shape.pages; ++i) {
+      shape.papers.push_back(pick(4) == 0 ? 8 : 9);
+      shape.orientations.push_back(pick(4) == 0 ? 2 : 1);
     }
     switch (pick(4)) {
       case 1:
@@ -59,14 +59,14 @@ TEST_F(PageTablesTest, EveryPlanKeepsEachPageAndPairsItsSheets) {
     if (pick(4) == 0) jf.wJobFinishFlags |= pick(2) == 1 ? 0x02 : 0x06;  // manual duplex
     jf.wPageOrder = static_cast<uint16_t>(1 + pick(3));
     if (pick(3) == 0) jf.wPageChangeMode |= 0x004;
-    jf.bInstructionPages = static_cast<uint8_t>(pick(3) == 0 ? pick(std::min(spec.pages, 3)) : 0);
+    jf.bInstructionPages = static_cast<uint8_t>(pick(3) == 0 ? pick(std::min(shape.pages, 3)) : 0);
     SCOPED_TRACE("round " + std::to_string(round));
 
     player::PlayerGlobals g;
-    ASSERT_EQ(Plan(Journal(jf, spec), g), 0) << g.errorRule;
+    ASSERT_EQ(Plan(Journal(jf, shape), g), 0) << g.errorRule;
     const velq::journal::JobFinishRec r = player::JobFinishOf(&g);
     const bool collated = (r.wJobFinishFlags & 0x01) != 0;
-    const int64_t copies = collated ? spec.copies : 1;
+    const int64_t copies = collated ? shape.copies : 1;
     const int64_t repeats = (r.wJobFinishFlags & 0x400) != 0 && jf.repeat > 1 ? jf.repeat : 1;
     // Every recorded page, and every tile of it, on exactly copies x repeats sides.
     std::map<std::pair<int, int>, int64_t> seen;
@@ -84,7 +84,7 @@ TEST_F(PageTablesTest, EveryPlanKeepsEachPageAndPairsItsSheets) {
         tiles[lp->iPageNumber] = std::max(tiles[lp->iPageNumber], lp->iPosterTile + 1);
       }
     }
-    const int jobPages = spec.pages - jf.bInstructionPages;
+    const int jobPages = shape.pages - jf.bInstructionPages;
     EXPECT_EQ(static_cast<int>(tiles.size()), jobPages);
     for (const auto& [page, count] : tiles) {
       EXPECT_GE(page, 1);
@@ -116,7 +116,7 @@ TEST_F(PageTablesTest, EveryPlanKeepsEachPageAndPairsItsSheets) {
 TEST_F(PageTablesTest, HostileJobFinishingRecordsFailFastWithTheField) {
   struct Case {
     const char* name;
-    void (*set)(JJobFinish&, JobSpec&);
+    void (*set)(JJobFinish&, JobShape&);
     const char* rule;  // "" for a job that stays inside the bounds
   };
   auto nup = [](JJobFinish& jf, uint16_t c, uint16_t r) {
@@ -127,47 +127,47 @@ TEST_F(PageTablesTest, HostileJobFinishingRecordsFailFastWithTheField) {
   };
   static auto sNup = nup;
   const Case cases[] = {
-      {"N-up of 0 columns", [](JJobFinish& jf, JobSpec&) { sNup(jf, 0, 2); }, "jobfinish.wNupColumns"},
-      {"N-up of 0 rows", [](JJobFinish& jf, JobSpec&) { sNup(jf, 2, 0); }, "jobfinish.wNupColumns"},
-      {"N-up of 17 columns", [](JJobFinish& jf, JobSpec&) { sNup(jf, 17, 1); }, "jobfinish.wNupColumns"},
-      {"N-up of 65535 rows", [](JJobFinish& jf, JobSpec&) { sNup(jf, 1, 65535); }, "jobfinish.wNupColumns"},
-      {"N-up of 16 x 16", [](JJobFinish& jf, JobSpec&) { sNup(jf, 16, 16); }, ""},
-      {"more instruction pages than pages", [](JJobFinish& jf, JobSpec&) { jf.bInstructionPages = 255; },
+      {"N-up of 0 columns", [](JJobFinish& jf, JobShape&) { sNup(jf, 0, 2); }, "jobfinish.wNupColumns"},
+      {"N-up of 0 rows", [](JJobFinish& jf, JobShape&) { sNup(jf, 2, 0); }, "jobfinish.wNupColumns"},
+      {"N-up of 17 columns", [](JJobFinish& jf, JobShape&) { sNup(jf, 17, 1); }, "jobfinish.wNupColumns"},
+      {"N-up of 65535 rows", [](JJobFinish& jf, JobShape&) { sNup(jf, 1, 65535); }, "jobfinish.wNupColumns"},
+      {"N-up of 16 x 16", [](JJobFinish& jf, JobShape&) { sNup(jf, 16, 16); }, ""},
+      {"more instruction pages than pages", [](JJobFinish& jf, JobShape&) { jf.bInstructionPages = 255; },
        "jobfinish.bInstructionPages"},
-      {"every page an instruction page", [](JJobFinish& jf, JobSpec&) { jf.bInstructionPages = 3; }, ""},
+      {"every page an instruction page", [](JJobFinish& jf, JobShape&) { jf.bInstructionPages = 3; }, ""},
       {"a repeat count beyond 31 bits",
-       [](JJobFinish& jf, JobSpec&) {
+       [](JJobFinish& jf, JobShape&) {
          jf.wJobFinishFlags = 0x400;
          jf.repeat = 0xFFFFFFFFu;
        },
        "jobfinish.repeat"},
       {"a repeat count beyond the sides",
-       [](JJobFinish& jf, JobSpec&) {
+       [](JJobFinish& jf, JobShape&) {
          jf.wJobFinishFlags = 0x400;
          jf.repeat = 0x7FFFFFFF;
        },
        "jobfinish.sides"},
       {"collated copies beyond the sides",
-       [](JJobFinish& jf, JobSpec& s) {
+       [](JJobFinish& jf, JobShape& s) {
          jf.wJobFinishFlags = 0x01;
          s.copies = 65535;
          s.pages = 20;
        },
        "jobfinish.sides"},
-      {"a poster of 65535 %", [](JJobFinish& jf, JobSpec&) {
+      {"a poster of 65535 %", [](JJobFinish& jf, JobShape&) {
          jf.wLayoutType = 6;
          jf.wScalePercent = 65535;
        }, "jobfinish.wScalePercent"},
-      {"a poster overlap of 65535", [](JJobFinish& jf, JobSpec&) {
+      {"a poster overlap of 65535", [](JJobFinish& jf, JobShape&) {
          jf.wLayoutType = 6;
          jf.wScalePercent = 200;
          jf.wPosterOverlap = 65535;
        }, "jobfinish.wPosterOverlap"},
-      {"a signature of 65535 pages", [](JJobFinish& jf, JobSpec&) {
+      {"a signature of 65535 pages", [](JJobFinish& jf, JobShape&) {
          jf.wBooklet = 1;
          jf.wSignaturePages = 65535;
        }, "jobfinish.wSignaturePages"},
-      {"a padded signature of 65532 pages", [](JJobFinish& jf, JobSpec&) {
+      {"a padded signature of 65532 pages", [](JJobFinish& jf, JobShape&) {
          jf.wBooklet = 1;
          jf.wSignaturePages = 65532;
          jf.wJobFinishFlags = 0x1000;
@@ -176,11 +176,11 @@ TEST_F(PageTablesTest, HostileJobFinishingRecordsFailFastWithTheField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     JJobFinish jf = velq::test::PlainJobFinish();
-    JobSpec spec;
-    spec.pages = 3;
-    c.set(jf, spec);
+    JobShape shape;
+    shape.pages = 3;
+    c.set(jf, shape);
     player::PlayerGlobals g;
-    const int32_t e = Plan(Journal(jf, spec), g);
+    const int32_t e = Plan(Journal(jf, shape), g);
     if (*c.rule == 0) {
       EXPECT_EQ(e, 0) << g.errorRule;
     } else {
@@ -229,9 +229,9 @@ TEST_F(PageTablesTest, AbsurdUserOrderFromTheModelFailsBeforeItsBlock) {
     SCOPED_TRACE(claimed);
     userOrder_ = {true, 0, {1}, claimed};
     player::PlayerGlobals g;
-    JobSpec spec;
-    spec.pages = 2;
-    EXPECT_EQ(Plan(Journal(jf, spec), g), 1);
+    JobShape shape;
+    shape.pages = 2;
+    EXPECT_EQ(Plan(Journal(jf, shape), g), 1);
     EXPECT_EQ(g.errorRule.rfind("userorder.entries", 0), 0u) << g.errorRule;
     EXPECT_EQ(userOrder_.calls, 1);
     player::CleanUp(&g);

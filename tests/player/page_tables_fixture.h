@@ -43,7 +43,7 @@ inline int TableUserOrder(player::PlayerGlobals*, uint8_t* block, int size, void
   return 1;
 }
 
-struct JobSpec {
+struct JobShape {
   int pages = 1;
   std::vector<uint16_t> papers;        // per page; 9 (A4) for pages beyond
   std::vector<uint16_t> orientations;  // per page; 1 for pages beyond
@@ -61,20 +61,20 @@ class PageTablesTest : public PlayerTest {
     return dm;
   }
   // Each page's records: escape 15005 with its number, so that a play shows which page it is.
-  ByteVec Journal(const JJobFinish& jf, const JobSpec& spec) const {
+  ByteVec Journal(const JJobFinish& jf, const JobShape& shape) const {
     JDocHead doc = Doc();
-    auto paperOf = [&spec](int i) { return static_cast<size_t>(i) < spec.papers.size() ? spec.papers[i] : uint16_t{9}; };
-    auto orientationOf = [&spec](int i) {
-      return static_cast<size_t>(i) < spec.orientations.size() ? spec.orientations[i] : uint16_t{1};
+    auto paperOf = [&shape](int i) { return static_cast<size_t>(i) < shape.papers.size() ? shape.papers[i] : uint16_t{9}; };
+    auto orientationOf = [&shape](int i) {
+      return static_cast<size_t>(i) < shape.orientations.size() ? shape.orientations[i] : uint16_t{1};
     };
-    doc.devmode = Devmode(paperOf(0), orientationOf(0), spec.duplex, spec.copies);
+    doc.devmode = Devmode(paperOf(0), orientationOf(0), shape.duplex, shape.copies);
     JournalBuilder b;
     b.DocHead(doc);
     b.JobFinish(jf);
-    for (int i = 0; i < spec.pages; ++i) {
+    for (int i = 0; i < shape.pages; ++i) {
       std::optional<ByteVec> reset;
       if (i > 0 && (paperOf(i) != paperOf(i - 1) || orientationOf(i) != orientationOf(i - 1)))
-        reset = Devmode(paperOf(i), orientationOf(i), spec.duplex, spec.copies);
+        reset = Devmode(paperOf(i), orientationOf(i), shape.duplex, shape.copies);
       b.BeginPage(paperOf(i), orientationOf(i), reset);
       b.Escape(15005, {static_cast<uint8_t>(i + 1), static_cast<uint8_t>((i + 1) >> 8)});
       b.EndPage();
@@ -93,9 +93,9 @@ class PageTablesTest : public PlayerTest {
     return g.iError;
   }
   // The plan's chain, or "error <code>: <rule>".
-  std::string Chain(const JJobFinish& jf, const JobSpec& spec) {
+  std::string Chain(const JJobFinish& jf, const JobShape& shape) {
     player::PlayerGlobals g;
-    const int32_t e = Plan(Journal(jf, spec), g);
+    const int32_t e = Plan(Journal(jf, shape), g);
     std::string out = e == 0 ? ChainText(g) : "error " + std::to_string(e) + ": " + g.errorRule;
     player::CleanUp(&g);
     return out;

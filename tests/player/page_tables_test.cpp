@@ -8,7 +8,7 @@
 namespace {
 
 using velq::test::JJobFinish;
-using velq::test::JobSpec;
+using velq::test::JobShape;
 using velq::test::PageTablesTest;
 namespace player = velq::player;
 
@@ -56,10 +56,10 @@ TEST_F(PageTablesTest, BookletImposition) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.pages) + " pages, signature " + std::to_string(c.signature));
     player::PlayerGlobals g;
-    JobSpec spec;
-    spec.pages = c.pages;
-    spec.duplex = true;
-    ASSERT_EQ(Plan(Journal(Booklet(c.signature, c.flags), spec), g), 0) << g.errorRule;
+    JobShape shape;
+    shape.pages = c.pages;
+    shape.duplex = true;
+    ASSERT_EQ(Plan(Journal(Booklet(c.signature, c.flags), shape), g), 0) << g.errorRule;
     EXPECT_EQ(Order(g), c.order);
     EXPECT_EQ(player::JobFinishOf(&g).wSignaturePages, c.signatureAfter);
     // Two pages a side, two sides a sheet, on landscape sheets (the pages are portrait).
@@ -75,7 +75,7 @@ TEST_F(PageTablesTest, OrderingSteps) {
   struct Case {
     const char* name;
     JJobFinish jf;
-    JobSpec spec;
+    JobShape shape;
     const char* chain;
   };
   auto order = [](uint16_t o) {
@@ -132,7 +132,7 @@ TEST_F(PageTablesTest, OrderingSteps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Chain(c.jf, c.spec), c.chain);
+    EXPECT_EQ(Chain(c.jf, c.shape), c.chain);
   }
 }
 
@@ -142,7 +142,7 @@ TEST_F(PageTablesTest, UserOrderThroughTheSeam) {
   struct Case {
     const char* name;
     velq::test::UserOrderTable table;
-    JobSpec spec;
+    JobShape shape;
     const char* chain;
     int calls;
   };
@@ -157,7 +157,7 @@ TEST_F(PageTablesTest, UserOrderThroughTheSeam) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     userOrder_ = c.table;
-    EXPECT_EQ(Chain(jf, c.spec), c.chain);
+    EXPECT_EQ(Chain(jf, c.shape), c.chain);
     if (c.calls != 0) {
       EXPECT_EQ(userOrder_.calls, c.calls);
     }
@@ -181,9 +181,9 @@ TEST_F(PageTablesTest, PosterTiles) {
     jf.wScalePercent = c.scale;
     jf.wPosterOverlap = c.overlap;
     player::PlayerGlobals g;
-    JobSpec spec;
-    spec.pages = 2;
-    const int32_t e = Plan(Journal(jf, spec), g);
+    JobShape shape;
+    shape.pages = 2;
+    const int32_t e = Plan(Journal(jf, shape), g);
     if (c.columns == 0) {
       EXPECT_EQ(e, 1);
       EXPECT_TRUE(g.errorRule.rfind("jobfinish.wPosterOverlap", 0) == 0 ||
@@ -214,11 +214,11 @@ TEST_F(PageTablesTest, PosterTiles) {
 
 TEST_F(PageTablesTest, RecordTwoAppliesToTheLaterPages) {
   player::PlayerGlobals g;
-  JobSpec spec;
-  spec.pages = 4;
-  spec.papers = {9, 8, 8, 8};
-  spec.orientations = {1, 1, 1, 2};
-  ASSERT_EQ(Plan(Journal(Plain(), spec), g), 0) << g.errorRule;
+  JobShape shape;
+  shape.pages = 4;
+  shape.papers = {9, 8, 8, 8};
+  shape.orientations = {1, 1, 1, 2};
+  ASSERT_EQ(Plan(Journal(Plain(), shape), g), 0) << g.errorRule;
   std::vector<const player::PhysicalPage*> sides;
   for (const player::PhysicalPage* p = g.lpPhysPages; p != nullptr; p = p->next) sides.push_back(p);
   ASSERT_EQ(sides.size(), 4u);
@@ -291,10 +291,10 @@ TEST_F(PageTablesTest, PaperCacheSharesEntriesAndGrowsByFifteen) {
 
 TEST_F(PageTablesTest, FivePagesTwoUpWithDuplexLeaveTheSecondSheetOpenUntilTheBlank) {
   player::PlayerGlobals g;
-  JobSpec spec;
-  spec.pages = 5;
-  spec.duplex = true;
-  const std::string path = Write(Journal(Nup(1, 2), spec), "plan.jnl");
+  JobShape shape;
+  shape.pages = 5;
+  shape.duplex = true;
+  const std::string path = Write(Journal(Nup(1, 2), shape), "plan.jnl");
   g.seams = {&velq::test::TableMeasure, nullptr, nullptr};
   g.hJournal = player::jfOpenFile(&g, path.c_str(), FALSE);
   ASSERT_EQ(player::CheckJournalTrailer(&g), 0);
@@ -318,9 +318,9 @@ TEST_F(PageTablesTest, InstructionPagesAreSetApartAndComeBackInFront) {
   JJobFinish jf = Plain();
   jf.bInstructionPages = 2;
   player::PlayerGlobals g;
-  JobSpec spec;
-  spec.pages = 10;
-  const std::string path = Write(Journal(jf, spec), "plan.jnl");
+  JobShape shape;
+  shape.pages = 10;
+  const std::string path = Write(Journal(jf, shape), "plan.jnl");
   g.seams = {&velq::test::TableMeasure, nullptr, nullptr};
   g.hJournal = player::jfOpenFile(&g, path.c_str(), FALSE);
   ASSERT_EQ(player::CheckJournalTrailer(&g), 0);

@@ -61,10 +61,10 @@ TEST_F(PageTablesTest, ProgramPrintsABookletInItsImposedOrder) {
   Script("drv.escapedata=1");
   velq::test::JJobFinish jf = velq::test::PlainJobFinish();
   jf.wBooklet = 1;
-  velq::test::JobSpec spec;
-  spec.pages = 5;
-  spec.duplex = true;
-  const std::string journal = Write(Journal(jf, spec));
+  velq::test::JobShape shape;
+  shape.pages = 5;
+  shape.duplex = true;
+  const std::string journal = Write(Journal(jf, shape));
   EXPECT_EQ(RunPlayer("-j" + journal + " -lVelq2t1.DLL -d"), 0);
   EXPECT_EQ(SidesPrinted(), "[1][2][3][4,5]");
   EXPECT_TRUE(Has("ddi EscapeData 15200 04000000"));

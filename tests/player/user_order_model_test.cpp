@@ -14,7 +14,7 @@
 
 namespace {
 
-using velq::test::JobSpec;
+using velq::test::JobShape;
 using velq::test::PageTablesTest;
 namespace player = velq::player;
 
@@ -64,11 +64,11 @@ TEST_F(PageTablesTest, UserOrderOfTheFamilyAModel) {
                           reinterpret_cast<BYTE*>(model.mcb->lpDefaultDM) + model.mcb->iCompleteDevmodeSize);
     reinterpret_cast<_CDEVMODE*>(model.settings.data())->iPrnOrder = c.order;
     model.calls = 0;
-    JobSpec spec;
-    spec.pages = 5;
-    spec.duplex = c.duplex;
+    JobShape shape;
+    shape.pages = 5;
+    shape.duplex = c.duplex;
     player::PlayerGlobals g;
-    const std::string path = Write(Journal(jf, spec), "plan.jnl");
+    const std::string path = Write(Journal(jf, shape), "plan.jnl");
     g.seams = {&velq::test::TableMeasure, &AskTheModel, &model};
     g.hJournal = player::jfOpenFile(&g, path.c_str(), FALSE);
     ASSERT_EQ(player::CheckJournalTrailer(&g), 0);
