@@ -180,14 +180,21 @@ TEST_F(PageTablesTest, HostileJobFinishingRecordsFailFastWithTheField) {
     shape.pages = 3;
     c.set(jf, shape);
     player::PlayerGlobals g;
-    const int32_t e = Plan(Journal(jf, shape), g);
+    const velq::test::ByteVec journal = Journal(jf, shape);
+    const int32_t e = Plan(journal, g);
+    player::CleanUp(&g);
     if (*c.rule == 0) {
       EXPECT_EQ(e, 0) << g.errorRule;
-    } else {
-      EXPECT_EQ(e, 1);
-      EXPECT_EQ(g.errorRule.rfind(c.rule, 0), 0u) << g.errorRule;
+      continue;
     }
-    player::CleanUp(&g);
+    EXPECT_EQ(e, 1);
+    EXPECT_EQ(g.errorRule.rfind(c.rule, 0), 0u) << g.errorRule;
+    // Played, the job prints nothing and names the field on the debug output.
+    ClearTrace();
+    EXPECT_EQ(Play(Write(journal)), 1);
+    EXPECT_NE(debug_.find(c.rule), std::string::npos) << debug_;
+    EXPECT_FALSE(Has("ev STARTDOC"));
+    EXPECT_NE(access(output_.c_str(), F_OK), 0);
   }
 }
 
