@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/strings.h"
+#include "platform/gdi/dc_state.h"
 #include "player/player.h"
 
 namespace velq::player {
@@ -136,7 +137,7 @@ int32_t DoStartDoc(PlayerGlobals* g) {
   if (StartDocW(g->hdc, &di) <= 0) return StartFailure(g, "StartDocW refused the document");
   g->fDocStarted = true;
   g->fPageOpen = 0;
-  // The graphics mode (GM_ADVANCED) is set here once the GDI client offers SetGraphicsMode.
+  SetGraphicsMode(g->hdc, GM_ADVANCED);
   for (const auto& [esc, value] : {std::pair{kEscTotalPhysPages, g->iTotalPhysPages},
                                    std::pair{kEscTotalJobPages, g->iTotalJobPages}}) {
     int32_t in = value, out = 0;

@@ -117,7 +117,13 @@ int InitialiseJournalPlayer(PlayerGlobals* g) {
   const journal::Trailer& t = g->journal.trailer;
   if (g->iError == 0) LoadJobFinishRec(g, t);
   if (g->iError == 0) LoadBitmapList(g, t);
-  if (g->iError == 0) LoadPageSummary(g, t);
+  if (g->iError == 0) {
+    try {
+      LoadPageSummary(g);
+    } catch (const std::bad_alloc&) {
+      Fail(g, 1, "memory: the page tables");
+    }
+  }
   if (g->iError == 0) {
     g->fPageOpen = 1;
     g->BrushCache = {};

@@ -18,6 +18,7 @@
 #include "finishing/journal/records.h"
 #include "platform/base/types.h"
 #include "platform/gdi/gdi.h"
+#include "player/page_tables.h"
 
 namespace velq::player {
 
@@ -42,41 +43,17 @@ constexpr uint16_t kEscEndPath = 4098;
 constexpr DWORD kPageNoMoreMarks = 0x40;
 constexpr DWORD kPageDeleteJournal = 0x80;
 
-// A page of the journal (its page-summary entry).
-struct PlayerLogPage {
-  PlayerLogPage* next = nullptr;
-  uint32_t pos = 0;     // journal position of the page's first record
-  uint32_t length = 0;  // byte length of the page, its record 5 included
-  int32_t pageNo = 0;
-  uint16_t paperSize = 0, orientation = 0;
-};
-
-// A side of a sheet; here it carries one logical page.
-struct PlayerPhysPage {
-  PlayerPhysPage* next = nullptr;
-  PlayerLogPage* logical = nullptr;
-  int32_t number = 0;  // 1, 2, ... in printing order
-  bool back = false;
-};
-
-struct PlayerSheet {
-  PlayerSheet* next = nullptr;
-  PlayerPhysPage* front = nullptr;
-  PlayerPhysPage* back = nullptr;
-  int32_t index = 0;
-};
-
 // A most-recently-used cache of realised GDI objects.
 struct ObjectCache {
   DWORD entries[7] = {};
 };
 
 struct PlayerGlobals {
-  PlayerSheet* lpSheets = nullptr;
-  PlayerPhysPage* lpCurPhysPage = nullptr;
-  PlayerLogPage* lpCurLogPage = nullptr;
-  void* lpInstructionPages = nullptr;
-  void* lpPaperCache = nullptr;
+  Sheet* lpSheets = nullptr;
+  PhysicalPage* lpCurPhysPage = nullptr;
+  LogicalPage* lpCurLogPage = nullptr;
+  LogicalPage* lpInstructionPages = nullptr;
+  PaperCache* lpPaperCache = nullptr;
   DWORD dwPlayFlags = 0;
   HINSTANCE hInstance = nullptr;
   HMODULE hLangLib = nullptr;
@@ -122,8 +99,9 @@ struct PlayerGlobals {
 
   // State of this implementation beyond the fields above.
   HGLOBAL hBitmapSizes = nullptr;        // the movable block behind lpBitmapSizes
-  PlayerLogPage* lpLogPages = nullptr;   // the logical pages in journal order
-  PlayerPhysPage* lpPhysPages = nullptr; // the chain of physical pages in printing order
+  LogicalPage* lpLogPages = nullptr;     // the logical pages until the physical pages take them
+  PhysicalPage* lpPhysPages = nullptr;   // the chain of physical pages in printing order
+  PageSeams seams{&MeasureWithIC, &UserOrderWithEscape, nullptr};  // measuring and the user order
   uint64_t qwDocEnd = 0;                 // journal position after record 1
   WCHAR* lpBuffers = nullptr;            // jfGetString's four slots
   uint64_t qwFileSize = 0;               // of the journal's file
@@ -171,16 +149,10 @@ int LoadJournal(PlayerGlobals* g);
 int InitialiseJournalPlayer(PlayerGlobals* g);
 int LoadJobFinishRec(PlayerGlobals* g, const journal::Trailer& t);
 int LoadBitmapList(PlayerGlobals* g, const journal::Trailer& t);
-int LoadPageSummary(PlayerGlobals* g, const journal::Trailer& t);
 // The stored JobFinishRec of the context.
 journal::JobFinishRec JobFinishOf(const PlayerGlobals* g);
 
-// ---- Page tables (one logical page per side) ----
-int LoadPageData(PlayerGlobals* g, const journal::Trailer& t);
-int CreatePhysicalPages(PlayerGlobals* g, PlayerLogPage* first);
-int ReCreateSheetList(PlayerGlobals* g, PlayerPhysPage* first);
-int CompletePageLayout(PlayerGlobals* g);
-void CleanUpPageTables(PlayerGlobals* g);
+// The page tables: player/page_tables.h.
 
 // ---- Record loop ----
 int32_t PlayTheNextRecord(PlayerGlobals* g);

@@ -3,7 +3,8 @@
 // The program is the application name when one is given, else the command line's first token; a
 // name without a separator is looked up in this program's own folder, then in PATH (the current
 // folder is not searched). The child's argv is the command line split by the platform's rules, and
-// the line itself reaches it verbatim through VELQ_COMMAND_LINE. The child inherits no descriptor
+// the line itself reaches it verbatim through VELQ_COMMAND_LINE, and STARTUPINFO's show command
+// (when STARTF_USESHOWWINDOW is set) through VELQ_SHOW_WINDOW. The child inherits no descriptor
 // beyond standard input, output and error, starts with the default signal dispositions and an
 // empty signal mask, and is spawned directly (posix_spawn) with the file as its image.
 //
@@ -166,14 +167,18 @@ std::string ResolveProgram(const std::string& name, bool search) {
   return std::string();
 }
 
-bool IsCommandLineVariable(const std::string& entry) {
-  std::string key = std::string(velq::plat::kCommandLineVariable) + "=";
-  return entry.compare(0, key.size(), key) == 0;
+bool IsHandedVariable(const std::string& entry) {
+  for (const char* name : {velq::plat::kCommandLineVariable, velq::plat::kShowWindowVariable}) {
+    std::string key = std::string(name) + "=";
+    if (entry.compare(0, key.size(), key) == 0) return true;
+  }
+  return false;
 }
 
 // The child's environment: the given block (UTF-16 or ANSI, double-NUL terminated) or this
-// process's, without any inherited command line, followed by the child's own.
-std::vector<std::string> ChildEnvironment(LPVOID block, bool unicode, const std::u16string& line) {
+// process's, without any inherited command line or show command, followed by the child's own.
+std::vector<std::string> ChildEnvironment(LPVOID block, bool unicode, const std::u16string& line,
+                                          std::optional<WORD> show) {
   std::vector<std::string> env;
   if (!block) {
     for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
@@ -191,8 +196,9 @@ std::vector<std::string> ChildEnvironment(LPVOID block, bool unicode, const std:
       ++p;
     }
   }
-  std::erase_if(env, IsCommandLineVariable);
+  std::erase_if(env, IsHandedVariable);
   env.push_back(std::string(velq::plat::kCommandLineVariable) + "=" + velq::plat::ToUtf8(line));
+  if (show) env.push_back(std::string(velq::plat::kShowWindowVariable) + "=" + std::to_string(*show));
   return env;
 }
 
@@ -202,7 +208,14 @@ struct SpawnRequest {
   std::optional<std::u16string> currentDirectory;
   LPVOID environment = nullptr;
   bool unicodeEnvironment = false;
+  std::optional<WORD> show;  // STARTUPINFO's wShowWindow when its flag asks for it
 };
+
+template <typename StartupInfo>
+std::optional<WORD> ShowCommandOf(const StartupInfo* si) {
+  if (si == nullptr || (si->dwFlags & STARTF_USESHOWWINDOW) == 0) return std::nullopt;
+  return si->wShowWindow;
+}
 
 BOOL Spawn(const SpawnRequest& req, LPPROCESS_INFORMATION pi) {
   std::u16string line;
@@ -233,7 +246,7 @@ BOOL Spawn(const SpawnRequest& req, LPPROCESS_INFORMATION pi) {
 
   std::vector<std::string> argv8;
   for (const auto& a : args) argv8.push_back(velq::plat::ToUtf8(a));
-  std::vector<std::string> env = ChildEnvironment(req.environment, req.unicodeEnvironment, line);
+  std::vector<std::string> env = ChildEnvironment(req.environment, req.unicodeEnvironment, line, req.show);
   std::vector<char*> argvp, envp;
   for (auto& a : argv8) argvp.push_back(a.data());
   argvp.push_back(nullptr);
@@ -316,11 +329,12 @@ std::shared_ptr<ProcessState> FindProcess(HANDLE h) {
 
 PLATFORM_API BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES,
                                  LPSECURITY_ATTRIBUTES, BOOL, DWORD dwCreationFlags, LPVOID lpEnvironment,
-                                 LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW, LPPROCESS_INFORMATION lpProcessInformation) {
+                                 LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+                                 LPPROCESS_INFORMATION lpProcessInformation) {
   try {
     if (!lpProcessInformation) return Fail(ERROR_INVALID_PARAMETER);
     SpawnRequest req{Wide(lpApplicationName), Wide(lpCommandLine), Wide(lpCurrentDirectory), lpEnvironment,
-                     (dwCreationFlags & CREATE_UNICODE_ENVIRONMENT) != 0};
+                     (dwCreationFlags & CREATE_UNICODE_ENVIRONMENT) != 0, ShowCommandOf(lpStartupInfo)};
     return Spawn(req, lpProcessInformation);
   } catch (...) {
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -329,11 +343,12 @@ PLATFORM_API BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine
 
 PLATFORM_API BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES,
                                  LPSECURITY_ATTRIBUTES, BOOL, DWORD dwCreationFlags, LPVOID lpEnvironment,
-                                 LPCSTR lpCurrentDirectory, LPSTARTUPINFOA, LPPROCESS_INFORMATION lpProcessInformation) {
+                                 LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
+                                 LPPROCESS_INFORMATION lpProcessInformation) {
   try {
     if (!lpProcessInformation) return Fail(ERROR_INVALID_PARAMETER);
     SpawnRequest req{Ansi(lpApplicationName), Ansi(lpCommandLine), Ansi(lpCurrentDirectory), lpEnvironment,
-                     (dwCreationFlags & CREATE_UNICODE_ENVIRONMENT) != 0};
+                     (dwCreationFlags & CREATE_UNICODE_ENVIRONMENT) != 0, ShowCommandOf(lpStartupInfo)};
     return Spawn(req, lpProcessInformation);
   } catch (...) {
     return Fail(ERROR_NOT_ENOUGH_MEMORY);

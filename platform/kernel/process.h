@@ -7,8 +7,9 @@
 // The exit code is the child's exit status; after TerminateProcess the code given there; a child
 // killed by another signal gives 128 + the signal number. hThread is a Thread-kind handle that
 // only waits: it is signalled when the process ends (GetExitCodeThread and ResumeThread do not
-// take it); dwThreadId equals dwProcessId. Creation flags and STARTUPINFO are accepted; only
-// CREATE_UNICODE_ENVIRONMENT changes anything (there are no windows to show or hide).
+// take it); dwThreadId equals dwProcessId. Of the creation flags only CREATE_UNICODE_ENVIRONMENT
+// changes anything; of STARTUPINFO only the show command (wShowWindow with STARTF_USESHOWWINDOW),
+// which the child reads with GetStartupInfoW/A.
 #pragma once
 
 #include "platform/base/errors.h"
@@ -79,3 +80,7 @@ PLATFORM_API BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode);
 // started by other means, its arguments joined with the platform's quoting.
 PLATFORM_API LPWSTR GetCommandLineW(void);
 PLATFORM_API LPSTR GetCommandLineA(void);
+// The start-up information of this process: zero but for cb and, when its parent on this layer
+// set STARTF_USESHOWWINDOW, that flag and wShowWindow.
+PLATFORM_API void GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo);
+PLATFORM_API void GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo);

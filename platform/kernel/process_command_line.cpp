@@ -141,12 +141,17 @@ std::vector<std::u16string> ProgramArguments() {
   return args;
 }
 
+bool gHanded = false;  // the command line came from a parent on this layer
+
 std::u16string* BuildCommandLine() {
   std::vector<std::u16string> args = ProgramArguments();
   if (const char* handed = std::getenv(velq::plat::kCommandLineVariable)) {
     std::u16string line = velq::plat::FromUtf8(handed);
     std::vector<std::u16string> split = velq::plat::SplitCommandLine(line);
-    if (split == args || (split.empty() && args.size() <= 1)) return new std::u16string(std::move(line));
+    if (split == args || (split.empty() && args.size() <= 1)) {
+      gHanded = true;
+      return new std::u16string(std::move(line));
+    }
   }
   return new std::u16string(velq::plat::JoinCommandLine(args));
 }
@@ -154,6 +159,38 @@ std::u16string* BuildCommandLine() {
 std::u16string& CommandLine() {
   static std::u16string* line = BuildCommandLine();  // kept for the life of the process
   return *line;
+}
+
+// The show command the parent handed beside the command line; only with a handed command line,
+// so a value inherited by a process started by other means is never taken.
+bool HandedShowCommand(WORD* show) {
+  CommandLine();
+  if (!gHanded) return false;
+  const char* v = std::getenv(velq::plat::kShowWindowVariable);
+  if (v == nullptr || *v == 0) return false;
+  unsigned long n = 0;
+  for (const char* p = v; *p != 0; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    n = n * 10 + static_cast<unsigned long>(*p - '0');
+    if (n > 0xFFFF) return false;
+  }
+  *show = static_cast<WORD>(n);
+  return true;
+}
+
+template <typename StartupInfo>
+void FillStartupInfo(StartupInfo* si) {
+  if (si == nullptr) return;
+  *si = StartupInfo{};
+  si->cb = sizeof *si;
+  WORD show = 0;
+  try {
+    if (HandedShowCommand(&show)) {
+      si->dwFlags = STARTF_USESHOWWINDOW;
+      si->wShowWindow = show;
+    }
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -176,3 +213,7 @@ PLATFORM_API LPSTR GetCommandLineA(void) {
     return empty;
   }
 }
+
+PLATFORM_API void GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo) { FillStartupInfo(lpStartupInfo); }
+
+PLATFORM_API void GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo) { FillStartupInfo(lpStartupInfo); }

@@ -374,4 +374,56 @@ TEST_F(ProcessTest, ProgramsStartedOtherwiseGetTheirArgvQuoted) {
   }
 }
 
+TEST_F(ProcessTest, WinMainGetsTheShowCommandOfTheStartupInfo) {
+  const std::string gui = VELQ_GUI_CHILD_PATH, report = ReportPath();
+  struct Case {
+    const char* name;
+    DWORD flags;
+    WORD show;
+    const char16_t* environment;  // a block with a forged show command, or none
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"hidden", STARTF_USESHOWWINDOW, SW_HIDE, nullptr, "show=0"},
+      {"minimised", STARTF_USESHOWWINDOW, SW_SHOWMINNOACTIVE, nullptr, "show=7"},
+      {"no flag: the default", 0, SW_HIDE, nullptr, "show=10"},
+      {"a show command in the environment is not the parent's", 0, 0, u"VELQ_SHOW_WINDOW=7\0", "show=10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(report.c_str());
+    std::u16string line = W("\"" + gui + "\"  " + report + " rest  of it");
+    std::u16string block;
+    if (c.environment != nullptr) {
+      block = c.environment;
+      block.push_back(0);
+    }
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = c.flags;
+    si.wShowWindow = c.show;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                               block.empty() ? nullptr : block.data(), nullptr, &si, &pi));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 99;
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(ReadFileBytes(report), c.expected + "\nline=" + report + " rest  of it\n");
+  }
+  // A program started by other means with the variable set takes the default too.
+  unlink(report.c_str());
+  pid_t pid = 0;
+  std::string env = "VELQ_SHOW_WINDOW=0";
+  char* envp[] = {env.data(), nullptr};
+  std::string prog = gui;
+  char* argv[] = {prog.data(), const_cast<char*>(report.c_str()), nullptr};
+  ASSERT_EQ(posix_spawn(&pid, gui.c_str(), nullptr, nullptr, argv, envp), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(ReadFileBytes(report), "show=10\nline=" + report + "\n");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/gdi/dc_state.h"
 #include "tests/player/player_fixture.h"
 
 namespace {
@@ -67,17 +68,19 @@ TEST_F(PlayerTest, DocumentPlaysItsEscapesAndPagesInOrder) {
   EXPECT_LT(pre, start);
   EXPECT_TRUE(Has("ddi EscapeData 4568 aabb"));
   EXPECT_FALSE(Has("ev ESCAPE 4660"));  // 0x1234 of the block is not replayed
-  EXPECT_TRUE(Has("ev STARTDOC hdc=1 doc=Report output=" + output_));
-  // The totals follow StartDoc, each a DWORD with a DWORD for the answer.
-  const long phys = IndexOf(lines, "ddi Escape 15200 pdev=1 in=4 out=4"),
-             job = IndexOf(lines, "ddi Escape 15201 pdev=1 in=4 out=4");
+  EXPECT_TRUE(Has("ev STARTDOC hdc=1 doc=Report output=" + output_ + " datatype=Raw"));
+  // The printer DC's PDEV is the third: the page tables measured the side and the page through
+  // an information context each. The totals follow StartDoc, each a DWORD with a DWORD for the
+  // answer.
+  const long phys = IndexOf(lines, "ddi Escape 15200 pdev=3 in=4 out=4"),
+             job = IndexOf(lines, "ddi Escape 15201 pdev=3 in=4 out=4");
   EXPECT_GT(phys, start);
   EXPECT_GT(job, phys);
   EXPECT_TRUE(Has("ddi EscapeData 15200 02000000"));
   EXPECT_TRUE(Has("ddi EscapeData 15201 02000000"));
   // Page by page, with their data as recorded.
   EXPECT_EQ(LinesOf("ddi Escape 15005"),
-            (std::vector<std::string>{"ddi Escape 15005 pdev=1 in=0 out=0 q=-1", "ddi Escape 15005 pdev=1 in=1 out=0 q=-1"}));
+            (std::vector<std::string>{"ddi Escape 15005 pdev=3 in=0 out=0 q=-1", "ddi Escape 15005 pdev=3 in=1 out=0 q=-1"}));
   EXPECT_TRUE(Has("ddi EscapeData 32801 " + Hex(Count(32))));
   EXPECT_TRUE(Has("ddi EscapeData 4097 " + Hex(Count(33))));
   EXPECT_TRUE(Has("ddi EscapeData 4096 "));
@@ -89,7 +92,22 @@ TEST_F(PlayerTest, DocumentPlaysItsEscapesAndPagesInOrder) {
   EXPECT_LT(pageEscape, firstSend);
   EXPECT_EQ(LinesOf("ddi StartPage").size(), 2u);
   EXPECT_TRUE(Has("ev ENDDOCPOST hdc=1 complete=1"));
-  EXPECT_EQ(velq::test::ReadFileBytes(output_), "startdoc Report pdev 1\npage 1 pdev 1\npage 2 pdev 1\nenddoc\n");
+  EXPECT_EQ(velq::test::ReadFileBytes(output_), "startdoc Report pdev 3\npage 1 pdev 3\npage 2 pdev 3\nenddoc\n");
+}
+
+TEST_F(PlayerTest, DocumentStartsInTheAdvancedGraphicsMode) {
+  player::PlayerGlobals g;
+  const std::string path = Write(Pages(1));
+  g.lpszJournal = path.c_str();
+  g.hJournal = player::jfOpenFile(&g, path.c_str(), FALSE);
+  ASSERT_EQ(player::CheckJournalTrailer(&g), 0);
+  ASSERT_EQ(player::LoadJournal(&g), 0);
+  ASSERT_EQ(player::PlayTheNextRecord(&g), 0);  // record 1: the document starts
+  ASSERT_TRUE(g.fDocStarted);
+  EXPECT_EQ(GetGraphicsMode(g.hdc), GM_ADVANCED);
+  while (g.iError == 0 && player::PlayerDone(&g) == 0) player::PlayTheNextRecord(&g);
+  EXPECT_EQ(g.iError, 0);
+  player::CleanUp(&g);
 }
 
 TEST_F(PlayerTest, PassThroughJournalLeavesThePagesToItsEscapes) {

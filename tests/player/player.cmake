@@ -8,7 +8,21 @@ add_dependencies(player_reader gdimod_trace_driver gdimod_trace_ui)
 velq_test(player_program LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp LIBS velq_player)
 add_dependencies(player_program Velq2t1)
 velq_test(player_run LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_test.cpp LIBS velq_player)
-add_dependencies(player_run Velq2tQ Velq2t1 gdimod_trace_driver gdimod_trace_ui)
+add_dependencies(player_run Velq2tQ Velq2t1 Velq5tQ Velq5t1 gdimod_trace_driver gdimod_trace_ui)
 velq_test(player_real_driver LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/real_driver_test.cpp
           LIBS velq_graphics velq_print)
 add_dependencies(player_real_driver Velq2tQ Velq2t Velq2t5 Velq2t1)
+# The measurer table of the page-table tests, read again from the real family-A driver.
+velq_test(player_paper_table LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/paper_table_test.cpp
+          LIBS velq_graphics velq_print)
+add_dependencies(player_paper_table Velq2t Velq2t5 Velq2t1)
+# The page tables: the plan of a job as tables, over the tests' measurer and user order.
+velq_test(player_page_tables LABEL player
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/page_tables_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/page_plans_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/arrangements_test.cpp
+          LIBS velq_player)
+add_dependencies(player_page_tables gdimod_trace_driver gdimod_trace_ui)
+velq_test(player_user_order_model LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_order_model_test.cpp
+          LIBS velq_player velq_graphics)
+add_dependencies(player_user_order_model gdimod_trace_driver gdimod_trace_ui Velq2t)

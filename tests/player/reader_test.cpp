@@ -127,7 +127,6 @@ TEST_F(PlayerTest, JobFinishingRecordWithItsOptionalParts) {
     const char* name;
     void (*set)(velq::test::JJobFinish&);
     void (*check)(const player::PlayerGlobals&);
-    bool arranged;  // asks for an arrangement this player refuses
   };
   const Case cases[] = {
       {"user N-up order tables",
@@ -145,8 +144,7 @@ TEST_F(PlayerTest, JobFinishingRecordWithItsOptionalParts) {
          EXPECT_EQ(g.lpNupOrder[0], 5u);
          EXPECT_EQ(g.lpNupOrder[5], 0u);
          EXPECT_EQ(g.lpNupOrderLandscape[5], 5u);
-       },
-       true},
+       }},
       {"repeat and message id",
        [](velq::test::JJobFinish& jf) {
          jf.wJobFinishFlags = 0x400 | 0x08 | 0x10;
@@ -157,8 +155,7 @@ TEST_F(PlayerTest, JobFinishingRecordWithItsOptionalParts) {
          EXPECT_EQ(g.iRepeatCount, 3);
          EXPECT_EQ(g.iMessageId, 805u);
          EXPECT_EQ(g.lpszMessage, nullptr);
-       },
-       true},
+       }},
       {"a message text without its NUL",
        [](velq::test::JJobFinish& jf) {
          jf.wJobFinishFlags = 0x10;
@@ -167,8 +164,7 @@ TEST_F(PlayerTest, JobFinishingRecordWithItsOptionalParts) {
        [](const player::PlayerGlobals& g) {
          ASSERT_NE(g.lpszMessage, nullptr);
          EXPECT_EQ(std::u16string(g.lpszMessage), u"OK");
-       },
-       false},
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,38 +181,9 @@ TEST_F(PlayerTest, JobFinishingRecordWithItsOptionalParts) {
     ASSERT_EQ(player::LoadJournal(&g), 0);
     ASSERT_EQ(player::LoadJobFinishRec(&g, g.journal.trailer), 0);
     c.check(g);
-    // An arrangement is refused, with its reason; a message alone is none.
-    EXPECT_EQ(player::LoadPageSummary(&g, g.journal.trailer), c.arranged ? 1 : 0);
-    if (c.arranged) {
-      EXPECT_EQ(g.errorRule.rfind("jobfinish.arrangement", 0), 0u) << g.errorRule;
-    }
+    // The page tables are built from it.
+    EXPECT_EQ(player::LoadPageSummary(&g), 0) << g.errorRule;
     player::CleanUp(&g);
-  }
-}
-
-TEST_F(PlayerTest, ArrangementsThisPlayerDoesNotPlayFailWithTheirReason) {
-  using JF = velq::test::JJobFinish;
-  const std::pair<const char*, void (*)(JF&)> cases[] = {
-      {"a booklet", [](JF& jf) { jf.wBooklet = 1; }},
-      {"N-up", [](JF& jf) { jf.wNupColumns = 2; }},
-      {"layout type 3", [](JF& jf) { jf.wLayoutType = 3; }},
-      {"page order 2", [](JF& jf) { jf.wPageOrder = 2; }},
-      {"repeated sheets", [](JF& jf) { jf.wJobFinishFlags = 0x400; jf.repeat = 2; }},
-      {"collation", [](JF& jf) { jf.wJobFinishFlags = 0x1; }},
-      {"manual duplex", [](JF& jf) { jf.wJobFinishFlags = 0x2; }},
-      {"instruction pages", [](JF& jf) { jf.bInstructionPages = 1; }},
-  };
-  for (const auto& [reason, set] : cases) {
-    SCOPED_TRACE(reason);
-    JournalBuilder b = Builder();
-    JF jf = velq::test::PlainJobFinish();
-    set(jf);
-    b.JobFinish(jf);
-    b.BeginPage();
-    b.EndPage();
-    EXPECT_EQ(Play(Write(b.Build())), 1);
-    EXPECT_NE(debug_.find(std::string("jobfinish.arrangement: ") + reason), std::string::npos) << debug_;
-    EXPECT_FALSE(Has("ev STARTDOC"));
   }
 }
 
@@ -349,6 +316,38 @@ TEST_F(PlayerTest, MutatedJournalsNeverCrashAndLoseNothing) {
     b.EndPage();
     b.BeginPage();
     b.Escape(4096, {});
+    b.EndPage();
+    seeds.push_back(b.Build());
+  }
+  // Arranged jobs: a booklet, and collated 4-up with a blank at a paper change.
+  {
+    velq::test::JJobFinish jf = velq::test::PlainJobFinish();
+    jf.wBooklet = 1;
+    jf.wSignaturePages = 4;
+    JournalBuilder b = Builder();
+    b.JobFinish(jf);
+    for (int i = 0; i < 5; ++i) {
+      b.BeginPage();
+      b.Escape(15005, {static_cast<uint8_t>(i)});
+      b.EndPage();
+    }
+    seeds.push_back(b.Build());
+  }
+  {
+    velq::test::JJobFinish jf = velq::test::PlainJobFinish();
+    jf.wLayoutType = 3;
+    jf.wNupColumns = 2;
+    jf.wNupRows = 2;
+    jf.wJobFinishFlags = 0x40 | 0x01;
+    jf.wPageChangeMode = 0x002;
+    jf.bInstructionPages = 1;
+    JournalBuilder b = Builder();
+    b.JobFinish(jf);
+    b.BeginPage();
+    b.EndPage();
+    b.BeginPage();
+    b.EndPage();
+    b.BeginPage(8, 1, velq::test::MarkedDevmode(8, 1));
     b.EndPage();
     seeds.push_back(b.Build());
   }

@@ -12,20 +12,21 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
 #include "player/program.h"
-#include "tests/player/player_fixture.h"
+#include "tests/player/page_tables_fixture.h"
 
 namespace {
 
 using velq::test::ByteVec;
 using velq::test::JournalBuilder;
+using velq::test::PageTablesTest;
 using velq::test::PlayerTest;
 namespace player = velq::player;
 
 const std::string kPlayer = VELQ_DRIVER_DIR_A "/Velq2tQ.EXE";
 
 // Starts "<player> <arguments>" and waits; the exit code, or -1.
-long RunPlayer(const std::string& arguments) {
-  std::u16string line = velq::plat::FromUtf8(kPlayer + " " + arguments);
+long RunPlayer(const std::string& arguments, const std::string& program = kPlayer) {
+  std::u16string line = velq::plat::FromUtf8(program + " " + arguments);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -42,8 +43,32 @@ TEST_F(PlayerTest, ProgramPlaysTheJournalDeletesItAndExitsWithZero) {
   const std::string journal = Write(Pages(2));
   EXPECT_EQ(RunPlayer("-j" + journal + " -lVelq2t1.DLL -d"), 0);
   EXPECT_NE(access(journal.c_str(), F_OK), 0);
-  EXPECT_EQ(velq::test::ReadFileBytes(output_), "startdoc Report pdev 1\npage 1 pdev 1\npage 2 pdev 1\nenddoc\n");
+  EXPECT_EQ(velq::test::ReadFileBytes(output_), "startdoc Report pdev 3\npage 1 pdev 3\npage 2 pdev 3\nenddoc\n");
   EXPECT_TRUE(Has("ev ENDDOCPOST hdc=1 complete=1"));
+}
+
+TEST_F(PlayerTest, FamilyBProgramPlaysWithItsOwnLanguageLibrary) {
+  const std::string journal = Write(Pages(1));
+  EXPECT_EQ(RunPlayer("-j" + journal + " -lVelq5t1.DLL -d", VELQ_DRIVER_DIR_B "/Velq5tQ.EXE"), 0);
+  EXPECT_NE(access(journal.c_str(), F_OK), 0);
+  EXPECT_EQ(velq::test::ReadFileBytes(output_), "startdoc Report pdev 3\npage 1 pdev 3\nenddoc\n");
+  // Its library is found in its own folder only.
+  const std::string again = Write(Pages(1), "again.jnl");
+  EXPECT_EQ(RunPlayer("-j" + again + " -lVelq2t1.DLL", VELQ_DRIVER_DIR_B "/Velq5tQ.EXE"), 1);
+}
+
+TEST_F(PageTablesTest, ProgramPrintsABookletInItsImposedOrder) {
+  Script("drv.escapedata=1");
+  velq::test::JJobFinish jf = velq::test::PlainJobFinish();
+  jf.wBooklet = 1;
+  velq::test::JobShape shape;
+  shape.pages = 5;
+  shape.duplex = true;
+  const std::string journal = Write(Journal(jf, shape));
+  EXPECT_EQ(RunPlayer("-j" + journal + " -lVelq2t1.DLL -d"), 0);
+  EXPECT_EQ(SidesPrinted(), "[1][2][3][4,5]");
+  EXPECT_TRUE(Has("ddi EscapeData 15200 04000000"));
+  EXPECT_NE(access(journal.c_str(), F_OK), 0);
 }
 
 TEST_F(PlayerTest, ProgramRefusesHostileCommandLinesAndTouchesNoFile) {

@@ -11,6 +11,8 @@ namespace velq::plat {
 // The environment variable through which a parent on this layer hands its child the command line
 // verbatim.
 inline constexpr char kCommandLineVariable[] = "VELQ_COMMAND_LINE";
+// Beside it, the show command of the parent's STARTUPINFO when its STARTF_USESHOWWINDOW is set.
+inline constexpr char kShowWindowVariable[] = "VELQ_SHOW_WINDOW";
 
 // The arguments of a command line. The first (the program) ends at a blank or tab outside double
 // quotes, quotes removed, backslashes literal. In the others, 2n backslashes before a quote give n

@@ -1,5 +1,6 @@
 // The program entry of the layer's GUI programs: main calls the program's WinMain with its
-// instance, no previous instance, the command line after the program's token, and a show command;
+// instance, no previous instance, the command line after the program's token, and a show command
+// (STARTUPINFO's wShowWindow when its parent set STARTF_USESHOWWINDOW, else SW_SHOWDEFAULT);
 // WinMain's result is the exit code.
 #include <string>
 
@@ -24,5 +25,8 @@ int main() {
     rest = p;
   }
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetModuleHandleW(nullptr));
-  return WinMain(instance, nullptr, rest.data(), SW_SHOWDEFAULT);
+  STARTUPINFOW si;
+  GetStartupInfoW(&si);
+  const int show = (si.dwFlags & STARTF_USESHOWWINDOW) != 0 ? si.wShowWindow : SW_SHOWDEFAULT;
+  return WinMain(instance, nullptr, rest.data(), show);
 }

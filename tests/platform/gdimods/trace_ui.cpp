@@ -94,8 +94,8 @@ int ResetDcPre(ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
 int StartDocPre(HDC hdc, ULONG cbIn, PVOID pvIn) {
   auto* di = static_cast<DOCINFOW*>(pvIn);
   if (cbIn < sizeof *di) return DOCUMENTEVENT_FAILURE;
-  Trace("ev STARTDOC hdc=%d doc=%s output=%s", hdc != nullptr, gdimod::Ascii(di->lpszDocName).c_str(),
-        gdimod::Ascii(di->lpszOutput).c_str());
+  Trace("ev STARTDOC hdc=%d doc=%s output=%s datatype=%s", hdc != nullptr, gdimod::Ascii(di->lpszDocName).c_str(),
+        gdimod::Ascii(di->lpszOutput).c_str(), gdimod::Ascii(di->lpszDatatype).c_str());
   const std::string answer = Script("ui.startdoc");
   if (answer == "-1") return DOCUMENTEVENT_FAILURE;
   if (answer.rfind("output:", 0) == 0) {
