@@ -38,6 +38,14 @@ CallClip::CallClip(DeviceContext& dc, const RECTL& bounds) {
     pco_ = Inside(call, surface) ? CreateTrivialClipObject(&call) : CreateClipObject(&surface, 1, &call);
     return;
   }
+  // A clip set on an earlier surface (before a ResetDCW) is cut to this one.
+  const RECTL surface = SurfaceRect(dc);
+  Region cut;
+  if (!Inside(clip->Bounds(), surface)) {
+    Region s;
+    if (!s.SetRect(surface) || !cut.Combine(*clip, s, RGN_AND)) return;  // Failed(), last error set
+    clip = &cut;
+  }
   empty_ = IsEmpty(call) || !clip->IntersectsRect(call);
   if (empty_) return;
   pco_ = CreateRegionClipObject(*clip, &call);

@@ -96,7 +96,8 @@ PLATFORM_API int GetClipBox(HDC hdc, LPRECT prc) {
     for (LONG x : {box.left, box.right}) {
       for (LONG y : {box.top, box.bottom}) {
         LONG lx, ly;
-        if (!RoundDevice(x * inv.m11 + y * inv.m21 + inv.dx, &lx) || !RoundDevice(x * inv.m12 + y * inv.m22 + inv.dy, &ly))
+        if (!RoundDevice(x * inv.m11 + y * inv.m21 + inv.dx, &lx) ||
+            !RoundDevice(x * inv.m12 + y * inv.m22 + inv.dy, &ly))
           return Fail<int>(ERROR, ERROR_INVALID_PARAMETER);
         l = first ? lx : std::min(l, lx);
         r = first ? lx : std::max(r, lx);

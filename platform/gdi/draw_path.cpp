@@ -160,7 +160,8 @@ BOOL DrawPath(DeviceContext& dc, PATHOBJ* ppo, bool stroke, bool fill) {
   PATHOBJ_vGetBounds(ppo, &b);
   // Kept within the device range, however wide the pen.
   auto edge = [](double v) {
-    return static_cast<LONG>(std::clamp(v, -static_cast<double>(kMaxDeviceCoord), static_cast<double>(kMaxDeviceCoord)));
+    return static_cast<LONG>(
+        std::clamp(v, -static_cast<double>(kMaxDeviceCoord), static_cast<double>(kMaxDeviceCoord)));
   };
   RECTL bounds{edge(std::floor(b.xLeft / 16.0 - reach)), edge(std::floor(b.yTop / 16.0 - reach)),
                edge(std::ceil(b.xRight / 16.0 + reach) + 1), edge(std::ceil(b.yBottom / 16.0 + reach) + 1)};

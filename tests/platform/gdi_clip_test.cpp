@@ -105,8 +105,12 @@ TEST_F(ClipTest, APageClipNarrowedByAClipPath) {
       bool in = false;
       for (const RECTL& r : got) in |= x >= r.left && x < r.right && y >= r.top && y < r.bottom;
       const double d = std::hypot(x + 0.5 - 120, y + 0.5 - 120);
-      if (d < 19) EXPECT_TRUE(in) << x << "," << y;
-      if (d > 21) EXPECT_FALSE(in) << x << "," << y;
+      if (d < 19) {
+        EXPECT_TRUE(in) << x << "," << y;
+      }
+      if (d > 21) {
+        EXPECT_FALSE(in) << x << "," << y;
+      }
     }
   }
   // A drawing inside the disc is trivially clipped.
@@ -186,6 +190,16 @@ TEST_F(ClipTest, TheClipSurvivesSaveDcRestoreDcAndResetDc) {
   EXPECT_EQ(Text(Box()), "0,0,100,100");
   const std::string clip = RectClip(50, 50, 150, 150);
   EXPECT_EQ(clip, "R(50,50,100,100)");
+}
+
+// A clip kept across a ResetDCW to a surface of another shape is cut to the new surface.
+TEST_F(ClipTest, AClipFromAnEarlierSurfaceIsCutToTheNewOne) {
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(Select(0, 4000, 100, 6000), SIMPLEREGION);
+  const DEVMODEW dm = Devmode(u"Turned", true);  // 6600 x 4800
+  ASSERT_EQ(ResetDCW(hdc_, &dm), hdc_);
+  EXPECT_EQ(RectClip(10, 4700, 50, 5000), "R(10,4700,51,4800)");
+  EXPECT_EQ(RectClip(10, 4100, 50, 4200), "T(10,4100,51,4201)");
 }
 
 // Bad input changes no clip: a dead region, a bad mode, a clip path without an ended path.

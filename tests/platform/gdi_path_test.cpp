@@ -175,7 +175,8 @@ TEST_F(DrawTest, PathPointsAreCappedPerCallAndPerPath) {
   HDC hdc = Open();
   ASSERT_NE(hdc, nullptr);
   std::vector<POINT> million(1000000);
-  for (size_t i = 0; i < million.size(); ++i) million[i] = POINT{static_cast<LONG>(i % 1000), static_cast<LONG>(i / 1000)};
+  for (size_t i = 0; i < million.size(); ++i)
+    million[i] = POINT{static_cast<LONG>(i % 1000), static_cast<LONG>(i / 1000)};
   ASSERT_TRUE(BeginPath(hdc));
   ASSERT_TRUE(Polyline(hdc, million.data(), 2));
   SetLastError(0);
@@ -193,7 +194,8 @@ TEST_F(DrawTest, PathPointsAreCappedPerCallAndPerPath) {
   ClearTrace();
   ASSERT_TRUE(StrokePath(hdc));
   ASSERT_EQ(Draws().size(), 1u);
-  EXPECT_EQ(Draws()[0].find("path={M 0,0 L 1,0 M 0,0 L 1,0 2,0 3,0 "), Draws()[0].find("path=")) << Draws()[0].substr(0, 200);
+  EXPECT_EQ(Draws()[0].find("path={M 0,0 L 1,0 M 0,0 L 1,0 2,0 3,0 "), Draws()[0].find("path="))
+      << Draws()[0].substr(0, 200);
   // Outside a bracket the call cap holds too.
   ClearTrace();
   EXPECT_FALSE(Polyline(hdc, million.data(), 1000000));

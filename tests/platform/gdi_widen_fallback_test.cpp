@@ -105,8 +105,12 @@ TEST_F(DrawTest, ARefusedDashedStrokeArrivesAsOneFillOfItsOutline) {
       double d = 1e9;
       for (const Seg& s : pieces) d = std::fmin(d, DistanceToSegment(x + 0.5, y + 0.5, s));
       const bool in = filled.ContainsPoint(x, y);
-      if (d <= 3 - 1) EXPECT_TRUE(in) << x << "," << y;
-      if (d >= 3 + 1) EXPECT_FALSE(in) << x << "," << y;
+      if (d <= 3 - 1) {
+        EXPECT_TRUE(in) << x << "," << y;
+      }
+      if (d >= 3 + 1) {
+        EXPECT_FALSE(in) << x << "," << y;
+      }
       inked += in;
     }
   }

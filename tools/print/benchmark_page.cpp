@@ -31,7 +31,8 @@ bool DrawBenchmarkPage(HDC hdc) {
     HGDIOBJ obj;
     if (fill) {
       obj = CreateSolidBrush(colour);
-      ok = obj != nullptr && SelectObject(hdc, obj) != nullptr && SelectObject(hdc, GetStockObject(NULL_PEN)) != nullptr;
+      ok =
+          obj != nullptr && SelectObject(hdc, obj) != nullptr && SelectObject(hdc, GetStockObject(NULL_PEN)) != nullptr;
     } else {
       const LOGBRUSH lb{BS_SOLID, colour, 0};
       const DWORD width = static_cast<DWORD>(X(0.5 + i % 4));
@@ -40,7 +41,8 @@ bool DrawBenchmarkPage(HDC hdc) {
     }
     const POINT curve[3] = {{X(x + 10), Y(y - 8)}, {X(x + 14), Y(y + 20)}, {X(x + 18), Y(y + 10)}};
     ok = ok && BeginPath(hdc) && MoveToEx(hdc, X(x), Y(y), nullptr) && PolyBezierTo(hdc, curve, 3) &&
-         LineTo(hdc, X(x + 4), Y(y + 25)) && CloseFigure(hdc) && EndPath(hdc) && (fill ? FillPath(hdc) : StrokePath(hdc));
+         LineTo(hdc, X(x + 4), Y(y + 25)) && CloseFigure(hdc) && EndPath(hdc) &&
+         (fill ? FillPath(hdc) : StrokePath(hdc));
     SelectObject(hdc, GetStockObject(fill ? WHITE_BRUSH : BLACK_PEN));
     if (fill) SelectObject(hdc, GetStockObject(BLACK_PEN));
     if (obj) DeleteObject(obj);

@@ -139,15 +139,17 @@ bool Hatches(HDC hdc) {
   return ok;
 }
 
-// Bars seen through an elliptic clip path, with the ellipse's outline over them.
+// Bars of two colours seen through an elliptic clip path (one path per colour, so that the clip
+// is written twice), with the ellipse's outline over them.
 bool EllipticClip(HDC hdc) {
   if (!SaveDC(hdc)) return false;
   bool ok = BeginPath(hdc) && Ellipse(hdc, 500, 5000, 2900, 6500) && EndPath(hdc) && SelectClipPath(hdc, RGN_AND) &&
             SelectObject(hdc, GetStockObject(NULL_PEN)) != nullptr;
-  for (int k = 0; ok && k < 14; ++k) {
-    Selected brush(hdc, CreateSolidBrush(k % 2 ? 0x2040E0 : 0x20C040 + static_cast<COLORREF>(k) * 0x100000),
-                   WHITE_BRUSH);
-    ok = brush.ok() && Rectangle(hdc, 300 + k * 200, 4800, 500 + k * 200, 6700);
+  for (int colour = 0; ok && colour < 2; ++colour) {
+    Selected brush(hdc, CreateSolidBrush(colour ? 0x2040E0 : 0x20C040), WHITE_BRUSH);
+    ok = brush.ok() && BeginPath(hdc);
+    for (int k = colour; ok && k < 14; k += 2) ok = Rectangle(hdc, 300 + k * 200, 4800, 500 + k * 200, 6700);
+    ok = ok && EndPath(hdc) && FillPath(hdc);
   }
   ok = RestoreDC(hdc, -1) && ok;
   Selected brush(hdc, GetStockObject(NULL_BRUSH), WHITE_BRUSH);
