@@ -6,6 +6,7 @@
 #include "platform/engine/path_geometry.h"
 #include "platform/gdi/internal/call_clip.h"
 #include "platform/gdi/internal/draw.h"
+#include "platform/gdi/internal/stroke_outline.h"
 
 namespace velq::plat::gdi {
 
@@ -52,40 +53,6 @@ BRUSHOBJ* DdiBrush(DeviceContext& dc, const std::shared_ptr<BrushObject>& b, boo
 XFORML ToXforml(const Matrix& m) {
   return XFORML{static_cast<FLOATL>(m.m11), static_cast<FLOATL>(m.m12), static_cast<FLOATL>(m.m21),
                 static_cast<FLOATL>(m.m22), static_cast<FLOATL>(m.dx),  static_cast<FLOATL>(m.dy)};
-}
-
-// The outline of a stroke in device units: a geometric pen's width, dashes and style state scaled
-// from world units; a cosmetic line one unit wide with flat ends, its style steps (or the
-// alternate style's single units) in device units by the device's style step.
-bool WidenStroke(PATHOBJ* ppo, const PenObject& pen, const LINEATTRS& la, double scale, const GDIINFO& di,
-                 FlatPath* out) {
-  LINEATTRS dla = la;
-  std::vector<FLOAT_LONG> dashes;
-  if (pen.Geometric()) {
-    dashes = pen.dashes;
-    for (FLOAT_LONG& d : dashes) d.e = static_cast<FLOATL>(d.e * scale);
-    dla.elWidth.e = static_cast<FLOATL>(pen.width * scale);
-    dla.elStyleState.e = static_cast<FLOATL>(la.elStyleState.e * scale);
-  } else {
-    const double step =
-        di.xStyleStep > 0 && di.denStyleStep > 0 ? static_cast<double>(di.denStyleStep) / di.xStyleStep : 1.0;
-    if (la.fl & LA_ALTERNATE) {
-      dashes.assign(2, FLOAT_LONG{});
-    } else {
-      dashes.resize(pen.dashes.size());
-      for (size_t i = 0; i < dashes.size(); ++i) dashes[i].e = static_cast<FLOATL>(pen.dashes[i].l);
-    }
-    if (la.fl & LA_ALTERNATE) dashes[0].e = dashes[1].e = 1.0f;
-    for (FLOAT_LONG& d : dashes) d.e = static_cast<FLOATL>(d.e * step);
-    dla.fl = LA_GEOMETRIC | (la.fl & LA_STARTGAP);
-    dla.iJoin = JOIN_BEVEL;
-    dla.iEndCap = ENDCAP_BUTT;
-    dla.elWidth.e = 1.0f;
-    dla.elStyleState.e = 0.0f;
-  }
-  dla.pstyle = dashes.empty() ? nullptr : dashes.data();
-  dla.cstyle = static_cast<ULONG>(dashes.size());
-  return WidenPath(ppo, &dla, out) != FALSE;
 }
 
 }  // namespace
@@ -192,7 +159,7 @@ BOOL DrawPath(DeviceContext& dc, PATHOBJ* ppo, bool stroke, bool fill) {
   auto fillStroke = [&]() -> BOOL {
     FlatPath outline;
     PathHolder widened;
-    if (!WidenStroke(ppo, *pen, la, LengthScale(m), dc.pdev.gdi, &outline) ||
+    if (!StrokeOutline(ppo, *pen, la, m, dc.pdev.gdi, &outline) ||
         !(widened.ppo = CreatePathFromFigures(outline)))
       return FALSE;
     return fillPath(widened.ppo, pboPen, FP_WINDINGMODE);

@@ -125,6 +125,39 @@ TEST_F(DrawTest, ARefusedDashedStrokeArrivesAsOneFillOfItsOutline) {
   DeleteObject(pen);
 }
 
+// Under a scale that differs between the axes the width follows each direction's scale: a pen
+// 4 units wide under x3 horizontally makes a horizontal run 4 device units thick and a vertical
+// one 12.
+TEST_F(DrawTest, ARefusedStrokeUnderAnUnevenScaleKeepsTheWidthOfEachDirection) {
+  Script("drv.drawfail=StrokePath");
+  HDC hdc = Open();
+  ASSERT_NE(hdc, nullptr);
+  ASSERT_TRUE(SetMapMode(hdc, MM_ANISOTROPIC));
+  ASSERT_TRUE(SetViewportExtEx(hdc, 3, 1, nullptr));
+  const LOGBRUSH red{BS_SOLID, 0x0000FF, 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER, 4, &red, 0, nullptr);
+  SelectObject(hdc, pen);
+  const POINT line[3] = {{10, 10}, {30, 10}, {30, 40}};  // device (30,10) (90,10) (90,40)
+  ClearTrace();
+  ASSERT_TRUE(Polyline(hdc, line, 3));
+  ASSERT_EQ(Draws().size(), 2u);
+  std::vector<POINTFIX> pts;
+  std::vector<ULONG> counts;
+  ASSERT_TRUE(ParsePolygons(Field(Draws()[1], "path"), &pts, &counts));
+  velq::plat::Region filled;
+  ASSERT_NE(velq::plat::ScanPolygons(&filled, pts.data(), counts.data(), static_cast<ULONG>(counts.size()), WINDING,
+                                     RECTL{0, 0, 120, 60}),
+            0);
+  velq::plat::Region expected, leg;
+  ASSERT_NE(expected.SetRect(RECTL{30, 8, 96, 12}), 0);  // the horizontal run and the miter's corner
+  ASSERT_NE(leg.SetRect(RECTL{84, 8, 96, 40}), 0);       // the vertical run
+  ASSERT_NE(expected.Combine(expected, leg, RGN_OR), 0);
+  EXPECT_TRUE(filled.Equals(expected)) << filled.Bounds().left << "," << filled.Bounds().top << ","
+                                       << filled.Bounds().right << "," << filled.Bounds().bottom;
+  SelectObject(hdc, GetStockObject(BLACK_PEN));
+  DeleteObject(pen);
+}
+
 // StrokeAndFillPath refused: the fill with the brush under the DC's rule, then the outline.
 TEST_F(DrawTest, ARefusedStrokeAndFillBecomesTwoFills) {
   Script("drv.drawfail=StrokeAndFillPath");
