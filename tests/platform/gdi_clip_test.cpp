@@ -75,8 +75,7 @@ TEST_F(ClipTest, DrawingCallsGetTheClipOfTheDcForTheirExtent) {
 TEST_F(ClipTest, APageClipNarrowedByAClipPath) {
   ASSERT_NE(Open(), nullptr);
   EXPECT_EQ(Select(100, 100, 4700, 6500), SIMPLEREGION);
-  ASSERT_TRUE(SetPolyFillMode(hdc_, WINDING));  // the clip path takes the DC's fill mode
-  ASSERT_TRUE(SetPolyFillMode(hdc_, ALTERNATE));
+  ASSERT_TRUE(SetPolyFillMode(hdc_, ALTERNATE));  // as the player sets it for a clip path
   ASSERT_TRUE(BeginPath(hdc_));
   ASSERT_TRUE(Ellipse(hdc_, 100, 100, 140, 140));
   ASSERT_TRUE(EndPath(hdc_));
@@ -159,6 +158,24 @@ TEST_F(ClipTest, TheFiveModesOfExtSelectClipRgnAndSelectClipPath) {
   EXPECT_EQ(Text(Box(&kind)), "0,0,0,0");
   EXPECT_EQ(kind, NULLREGION);
   EXPECT_EQ(RectClip(10, 10, 20, 20), "calls:0");
+}
+
+// A clip path is filled with the DC's fill mode: a star's middle is outside it under the
+// alternate rule and inside under the winding rule.
+TEST_F(ClipTest, AClipPathTakesTheFillModeOfTheDc) {
+  ASSERT_NE(Open(), nullptr);
+  const POINT star[5] = {{500, 100}, {735, 824}, {119, 376}, {881, 376}, {265, 824}};
+  for (int mode : {ALTERNATE, WINDING}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(SelectClipRgn(hdc_, nullptr), SIMPLEREGION);
+    ASSERT_TRUE(SetPolyFillMode(hdc_, mode));
+    ASSERT_TRUE(BeginPath(hdc_));
+    ASSERT_TRUE(Polygon(hdc_, star, 5));
+    ASSERT_TRUE(EndPath(hdc_));
+    ASSERT_TRUE(SelectClipPath(hdc_, RGN_COPY));
+    EXPECT_EQ(RectClip(490, 490, 510, 510), mode == WINDING ? "T(490,490,511,511)" : "calls:0");
+    EXPECT_EQ(RectClip(495, 200, 505, 210), "T(495,200,506,211)");  // in a point of the star
+  }
 }
 
 TEST_F(ClipTest, TheClipBoxIsInLogicalUnits) {
