@@ -24,6 +24,7 @@
 #include "pscore/pdev/functable.h"
 #include "model/psl2data.h"
 #include "pscore/actions/model_readers.h"
+#include "tools/print/page_content.h"
 
 #include <jpeglib.h>
 #include <zlib.h>
@@ -220,6 +221,55 @@ void BM_CoreVectorPage(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CoreVectorPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The benchmark page through the whole road: drawn with the GDI client's path calls on a printer
+// DC, through the graphics DLL and the core to the spool file.
+bool GdiVectorJob(const Road& road, int pages, double* bytes) {
+  HDC hdc = CreateDCW(u"winspool", kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(road.devmode.data()));
+  if (hdc == nullptr) return false;
+  const std::u16string out = FromUtf8(road.output);
+  DOCINFOW di{};
+  di.cbSize = sizeof di;
+  di.lpszDocName = u"Vector benchmark";
+  di.lpszOutput = out.c_str();
+  bool ok = StartDocW(hdc, &di) > 0;
+  for (int page = 0; ok && page < pages; ++page)
+    ok = StartPage(hdc) > 0 && velq::print::DrawBenchmarkPage(hdc) && EndPage(hdc) > 0;
+  ok = EndDoc(hdc) > 0 && ok;
+  DeleteDC(hdc);
+  std::error_code ec;
+  *bytes = static_cast<double>(std::filesystem::file_size(road.output, ec));
+  return ok && !ec;
+}
+
+void BM_VectorPage(benchmark::State& state) {
+  Road& road = TheRoad();
+  if (!road.ready) {
+    state.SkipWithError("the family-A driver could not be set up (build Velq2t.DLL, Velq2t5.DLL, Velq2t1.DLL)");
+    return;
+  }
+  const int pages = static_cast<int>(state.range(0));
+  double bytes = 0;
+  if (!GdiVectorJob(road, pages, &bytes)) {  // the first job loads the modules
+    state.SkipWithError("the job failed");
+    return;
+  }
+  double totalMs = 0;
+  long jobs = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!GdiVectorJob(road, pages, &bytes)) {
+      state.SkipWithError("the job failed");
+      return;
+    }
+    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ++jobs;
+  }
+  state.counters["ms_per_page"] = jobs > 0 ? totalMs / static_cast<double>(jobs * pages) : 0;
+  state.counters["bytes_per_page"] = bytes / pages;
+}
+
+BENCHMARK(BM_VectorPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 
 // The image page: a photo-like RGB image of 2,400 x 3,000 pixels (blue-first rows, as DIBs hold

@@ -1,6 +1,7 @@
 // Lines and curves: MoveToEx, LineTo, Polyline, PolylineTo, PolyBezier, PolyBezierTo.
 #include "platform/gdi/internal/dc_call.h"
 #include "platform/gdi/internal/draw.h"
+#include "platform/gdi/internal/path_bracket.h"
 
 namespace velq::plat::gdi {
 
@@ -20,6 +21,12 @@ BOOL Figure(HDC hdc, const POINT* ppt, size_t c, bool fromCurrent, bool beziers,
     } else {
       start = pts.front();
       pts.erase(pts.begin());
+    }
+    if (PathBracket* b = OpenBracket(dc)) {
+      if (!AddFigure(*b, start, fromCurrent, pts.data(), pts.size(), beziers ? PT_BEZIERTO : PT_LINETO, false))
+        return FALSE;
+      if (moveCurrent) dc.attrs.current = ppt[c - 1];
+      return TRUE;
     }
     DevicePath path;
     if (!path) return FALSE;
@@ -49,6 +56,7 @@ PLATFORM_API BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT pptOld) {
   return WithDC<BOOL>(hdc, FALSE, [&](DeviceContext& dc) -> BOOL {
     if (pptOld) *pptOld = dc.attrs.current;
     dc.attrs.current = POINT{x, y};
+    if (PathBracket* b = OpenBracket(dc)) b->newFigure = true;
     return TRUE;
   });
 }

@@ -6,6 +6,7 @@
 #include "platform/engine/path_geometry.h"
 #include "platform/gdi/internal/call_clip.h"
 #include "platform/gdi/internal/draw.h"
+#include "platform/gdi/internal/stroke_outline.h"
 
 namespace velq::plat::gdi {
 
@@ -95,6 +96,7 @@ BOOL DrawPath(DeviceContext& dc, PATHOBJ* ppo, bool stroke, bool fill) {
   std::shared_ptr<BrushObject> brush = fill ? std::static_pointer_cast<BrushObject>(a.brush.shared()) : nullptr;
   if (brush && brush->lb.lbStyle == BS_NULL) brush = nullptr;
   if (!pen && !brush) return TRUE;
+  if (ppo->cCurves == 0) return TRUE;  // no line and no curve: nothing to draw
 
   SURFOBJ* pso = dc.pdev.pso;
   const FLONG caps = dc.pdev.devinfo.flGraphicsCaps;
@@ -123,10 +125,13 @@ BOOL DrawPath(DeviceContext& dc, PATHOBJ* ppo, bool stroke, bool fill) {
   }
   RECTFX b;
   PATHOBJ_vGetBounds(ppo, &b);
-  RECTL bounds{static_cast<LONG>(std::floor(b.xLeft / 16.0 - reach)),
-               static_cast<LONG>(std::floor(b.yTop / 16.0 - reach)),
-               static_cast<LONG>(std::ceil(b.xRight / 16.0 + reach)) + 1,
-               static_cast<LONG>(std::ceil(b.yBottom / 16.0 + reach)) + 1};
+  // Kept within the device range, however wide the pen.
+  auto edge = [](double v) {
+    return static_cast<LONG>(
+        std::clamp(v, -static_cast<double>(kMaxDeviceCoord), static_cast<double>(kMaxDeviceCoord)));
+  };
+  RECTL bounds{edge(std::floor(b.xLeft / 16.0 - reach)), edge(std::floor(b.yTop / 16.0 - reach)),
+               edge(std::ceil(b.xRight / 16.0 + reach) + 1), edge(std::ceil(b.yBottom / 16.0 + reach) + 1)};
   CallClip clip(dc, bounds);
   if (clip.Empty()) return TRUE;  // nothing of it is visible
   if (clip.Failed()) return FALSE;
@@ -149,29 +154,30 @@ BOOL DrawPath(DeviceContext& dc, PATHOBJ* ppo, bool stroke, bool fill) {
     auto fn = reinterpret_cast<PFN_DrvFillPath>(EngineSurfaceFunction(pso, INDEX_DrvFillPath));
     return fn ? fn(pso, path, clip.get(), pbo, &org, mix, options) : TRUE;
   };
+  // The stroke's outline, filled with the pen's brush: for a device without wide lines, and for a
+  // stroke the device refuses.
+  auto fillStroke = [&]() -> BOOL {
+    FlatPath outline;
+    PathHolder widened;
+    if (!StrokeOutline(ppo, *pen, la, m, dc.pdev.gdi, &outline) ||
+        !(widened.ppo = CreatePathFromFigures(outline)))
+      return FALSE;
+    return fillPath(widened.ppo, pboPen, FP_WINDINGMODE);
+  };
 
   if (pen && brush && !widen) {
     auto fn = reinterpret_cast<PFN_DrvStrokeAndFillPath>(EngineSurfaceFunction(pso, INDEX_DrvStrokeAndFillPath));
-    return fn ? fn(pso, ppo, clip.get(), xform.pxo, pboPen, &la, pboFill, &org, mix, fillMode) : TRUE;
+    if (!fn || fn(pso, ppo, clip.get(), xform.pxo, pboPen, &la, pboFill, &org, mix, fillMode)) return TRUE;
+    // Refused: the fill, then the stroke as an outline.
+    return fillPath(ppo, pboFill, fillMode) && fillStroke();
   }
   if (brush && !fillPath(ppo, pboFill, fillMode)) return FALSE;
   if (!pen) return TRUE;
   if (!widen) {
     auto fn = reinterpret_cast<PFN_DrvStrokePath>(EngineSurfaceFunction(pso, INDEX_DrvStrokePath));
-    return fn ? fn(pso, ppo, clip.get(), xform.pxo, pboPen, &org, &la, mix) : TRUE;
+    if (!fn || fn(pso, ppo, clip.get(), xform.pxo, pboPen, &org, &la, mix)) return TRUE;
   }
-  // The device draws no wide lines: the stroke's outline, filled.
-  const double scale = LengthScale(m);
-  LINEATTRS dla = la;
-  std::vector<FLOAT_LONG> dashes(pen->dashes);
-  for (FLOAT_LONG& d : dashes) d.e = static_cast<FLOATL>(d.e * scale);
-  dla.elWidth.e = static_cast<FLOATL>(devWidth);
-  dla.pstyle = dashes.empty() ? nullptr : dashes.data();
-  dla.cstyle = static_cast<ULONG>(dashes.size());
-  FlatPath outline;
-  PathHolder widened;
-  if (!WidenPath(ppo, &dla, &outline) || !(widened.ppo = CreatePathFromFigures(outline))) return FALSE;
-  return fillPath(widened.ppo, pboPen, FP_WINDINGMODE);
+  return fillStroke();
 }
 
 BOOL BrushBlt(DeviceContext& dc, RECTL rcl, const std::shared_ptr<BrushObject>& brush, ULONG rop3) {

@@ -3,6 +3,7 @@
 
 #include "platform/gdi/internal/dc_call.h"
 #include "platform/gdi/internal/draw.h"
+#include "platform/gdi/internal/path_bracket.h"
 
 namespace velq::plat::gdi {
 
@@ -13,6 +14,8 @@ constexpr double kKappa = 0.5522847498307936;
 
 // One closed figure of device points, lines or Beziers after the first point, stroked and filled.
 BOOL ClosedFigure(DeviceContext& dc, const std::vector<POINTFIX>& pts, bool beziers) {
+  if (PathBracket* b = OpenBracket(dc))
+    return AddFigure(*b, pts[0], false, &pts[1], pts.size() - 1, beziers ? PT_BEZIERTO : PT_LINETO, true);
   DevicePath path;
   if (!path) return FALSE;
   const ULONG n = static_cast<ULONG>(pts.size() - 1);

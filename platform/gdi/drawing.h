@@ -8,9 +8,11 @@
 //     four points whose first edge is horizontal; an ellipse four Beziers;
 //   - FillRect and PatBlt: DrvBitBlt without a source, the brush and rop4 = rop3 * 0x101.
 // A geometric pen wider than one device unit goes to the driver when it has GCAPS_GEOMETRICWIDE;
-// otherwise it is widened here and filled (winding) with the pen's brush. Every call gets a
-// trivial clip whose bounds are the call's extent (with the pen's) within the surface. A call the
-// surface does not hook draws nothing. Information contexts never reach the driver: the calls
+// otherwise it is widened here and filled (winding) with the pen's brush, as is a stroke the
+// driver refuses. Every call gets the clip object of the DC's clip (regions.h) within the surface
+// for the call's extent (with the pen's): DC_TRIVIAL when the extent lies inside it. Inside a path
+// bracket (paths.h) the line and shape calls add figures to the path instead of drawing. A call
+// the surface does not hook draws nothing. Information contexts never reach the driver: the calls
 // answer FALSE (ERROR_INVALID_FUNCTION).
 // Bad input (more than 0x40000 points, a device point beyond +-0x7FFFFFF, a NULL array) fails with
 // ERROR_INVALID_PARAMETER and changes nothing; the driver's failure answers FALSE.

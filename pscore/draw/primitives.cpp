@@ -2,6 +2,8 @@
 // current path, the EPSF brackets, and the state checks that every drawing entry makes first.
 #include <cstdint>
 
+#include "model/setting_ids.h"
+#include "pscore/actions/option_access.h"
 #include "pscore/document/document_control.h"
 #include "pscore/draw/draw.h"
 #include "pscore/draw/graphics_state.h"
@@ -36,6 +38,9 @@ INT DrawingGate(PDEV* pdev) {
   }
   if ((pdev->out.dwJobFlags & kJobDisabling) != 0) return -1;
   if ((pdev->out.dwJobFlags & kJobPageSuppressed) != 0) return 1;
+  // A font-download job has no document prolog and no pages: drawing there has nothing to draw on
+  // (its operators would be undefined), so it is suppressed as a suppressed page is.
+  if (GetSetting(Settings(pdev), model::setting::fDownloadingFont) != 0) return 1;
   return 0;
 }
 

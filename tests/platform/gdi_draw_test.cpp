@@ -444,8 +444,8 @@ TEST_F(DrawTest, BadDrawingInputFailsCleanlyAndChangesNothing) {
   EXPECT_FALSE(LineTo(hdc, 2, 0));
   EXPECT_TRUE(Draws().empty());
   SetMapMode(hdc, MM_TEXT);
-  // The driver's failure is the call's.
-  Script("drv.drawfail=StrokePath");
+  // The driver's failure is the call's (a refused stroke is filled as an outline: both refused).
+  Script("drv.drawfail=all");
   EXPECT_FALSE(LineTo(hdc, 5, 5));
   GetCurrentPositionEx(hdc, &cp);
   EXPECT_EQ(cp.x, 1);

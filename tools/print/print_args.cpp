@@ -35,6 +35,11 @@ const char kUsage[] =
     "                            stored with the printer; may be given more than once\n"
     "  --document TITLE          the document name (default \"Velq print job\")\n"
     "  --output FILE             the print stream (default velq-job.ps)\n"
+    "  --content sample|vector   what the pages show: the sample document (default; its pages\n"
+    "                            cycle through the kinds of drawing the system prints: vector\n"
+    "                            art with pens, curves, fills, hatches, a clip path and a turned\n"
+    "                            group) or, on every page, the benchmark page of 500 filled and\n"
+    "                            stroked paths\n"
     "  --png PREFIX              also render the pages with Ghostscript to PREFIX-1.png, ...\n"
     "  --dpi N                   PNG resolution (default 72)\n"
     "  --help                    this text\n"
@@ -99,6 +104,13 @@ ParseResult ParsePrintArgs(const std::vector<std::string>& args, PrintRequest* r
       r->output = v;
     else if (opt == "--png")
       r->pngPrefix = v;
+    else if (opt == "--content") {
+      if (v != "sample" && v != "vector") {
+        *why = "--content is sample or vector, not \"" + v + "\"";
+        return ParseResult::Error;
+      }
+      r->content = v == "vector" ? Content::Vector : Content::Sample;
+    }
     else if (opt == "--pages" || opt == "--copies" || opt == "--dpi") {
       int n = 0;
       const int high = opt == "--dpi" ? 2400 : 100000;

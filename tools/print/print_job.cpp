@@ -228,6 +228,13 @@ int PrintThroughGdi(const std::u16string& printer, const std::vector<BYTE>& devm
       DeleteDC(hdc);
       return 0;
     }
+    const bool drawn = r.content == Content::Vector ? DrawBenchmarkPage(hdc) : DrawSamplePage(hdc, page);
+    if (!drawn) {
+      *error = GdiFailure("drawing") + " on page " + std::to_string(page);
+      AbortDoc(hdc);
+      DeleteDC(hdc);
+      return 0;
+    }
     if (EndPage(hdc) <= 0) {
       *error = GdiFailure("EndPage") + " on page " + std::to_string(page);
       AbortDoc(hdc);

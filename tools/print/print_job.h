@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/print/job_settings.h"
+#include "tools/print/page_content.h"
 
 namespace velq::print {
 
@@ -29,6 +30,7 @@ struct PrintRequest {
   std::string pngPrefix;  // empty: no PNG pages
   int dpi = 72;
   int pages = 1;
+  Content content = Content::Sample;
   JobSettings settings;
 };
 

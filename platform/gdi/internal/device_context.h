@@ -48,6 +48,9 @@ struct DcAttributes {
   Matrix world;
   ObjectRef pen;
   ObjectRef brush;
+  // The clip region in device units, within the surface it was set on; null: no clip. Never
+  // changed in place (a new clip is a new region), so that saved states share it.
+  std::shared_ptr<const Region> clip;
 };
 
 // One PDEV of the DC: the engine device it was enabled on, the driver's PDEV and surface, its
@@ -68,6 +71,8 @@ struct Pdev {
 };
 
 enum class DocState { None, InDoc, InPage };
+
+struct PathBracket;
 
 struct DeviceContext : KernelObject {
   // Every call on the DC holds this; event handlers and the abort procedure re-enter on the
@@ -99,6 +104,8 @@ struct DeviceContext : KernelObject {
   DWORD spoolError = 0;     // the job's last write error
   ABORTPROC abortProc = nullptr;
 
+  // The path of BeginPath .. EndPath (null: none).
+  std::shared_ptr<PathBracket> path;
 };
 
 // The DC of hdc, or nullptr with ERROR_INVALID_HANDLE.

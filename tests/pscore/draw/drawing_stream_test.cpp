@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "model/setting_ids.h"
 #include "platform/kernel/module.h"
+#include "pscore/actions/option_access.h"
 #include "pscore/draw/draw.h"
 #include "pscore/draw/graphics_state.h"
 #include "tests/pscore/fixtures/draw_fixture.h"
@@ -437,6 +439,26 @@ TEST_F(DrawStreamTest, FillRoadsOfTheBrushAndTheOutlineState) {
   pdev->out.dwJobFlags |= kJobPageSuppressed;
   EXPECT_EQ(Wrote([&] { EXPECT_TRUE(pdlFillPath(so, path.get(), nullptr, grey.get(), nullptr, 0x0D0D, 1)); }), "");
   pdev->out.dwJobFlags &= ~kJobPageSuppressed;
+}
+
+// A font-download job has no prolog and no pages: its drawing calls succeed and write nothing.
+TEST_F(DrawStreamTest, AFontDownloadJobDrawsNothing) {
+  std::vector<BYTE> image = DefaultImage();
+  StoreSetting(image.data(), velq::model::setting::fDownloadingFont, 1);
+  PDEV* downloading = Enable(AsDevmode(image));
+  ASSERT_NE(downloading, nullptr);
+  ASSERT_NE(GetSetting(Settings(downloading), velq::model::setting::fDownloadingFont), 0);
+  auto other = CoreDevice(table, reinterpret_cast<DHPDEV>(downloading));
+  PathBuilder path;
+  path.Rectangle(RECTL{10, 10, 20, 20});
+  BrushBuilder grey = BrushBuilder::Solid(0x808080);
+  const size_t before = Output(downloading).size();
+  EXPECT_TRUE(pdlFillPath(other->surface(), path.get(), nullptr, grey.get(), nullptr, 0x0D0D, 1));
+  EXPECT_TRUE(pdlStrokePath(other->surface(), path.get(), nullptr, nullptr, grey.get(), nullptr, LineAttrs::Cosmetic().get(),
+                            0x0D0D));
+  EXPECT_EQ(Output(downloading).size(), before);
+  other.reset();
+  Disable(downloading);
 }
 
 // The EPSF brackets: the procedures once per save level, then BeginEPSF; the pair runs clean.
