@@ -30,3 +30,9 @@ velq_test(pscore_text_render LABEL pscore
           ${PROJECT_SOURCE_DIR}/graphics/model_write_callback.cpp
   LIBS velq_model)
 add_dependencies(pscore_text_render Velq2t5 Velq2t1 test_fontlib)
+
+# Text on the stream, in a core of the test program with the core's resources as a data module.
+velq_test(pscore_text_stream LABEL pscore
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_stream_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
+  LIBS velq_pscore)
+add_dependencies(pscore_text_stream test_fontlib pscore_resource_module)
