@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/font_engine.h"
 #include "tests/pscore/fixtures/document_jobs_fixture.h"
 #include "tests/support/ddi_builders.h"
@@ -120,7 +121,37 @@ constexpr double EmAt600(double points) { return points * 600.0 / 72.0; }
 using PageText = std::function<void(int page, SURFOBJ* so, TextOutFn textOut)>;
 
 class TextJobTest : public DocumentJobTest {
- protected:
+ public:
+  void TearDown() override {
+    DocumentJobTest::TearDown();
+    if (library != nullptr) EngFreeModule(library);
+    library = nullptr;
+  }
+  // The model names the test font library (Helvetica, Helvetica-Bold, Courier, Times-Roman).
+  void UseFontLibrary() {
+    const std::string path = VELQ_TEST_MODULE_DIR "/VelqFontLib.DLL";
+    std::u16string wide(path.begin(), path.end());
+    if (library == nullptr) library = EngLoadModule(wide.data());
+    ASSERT_NE(library, nullptr);
+    Block(0, velq::test::SmallPaperModel())->hFontRes = static_cast<HMODULE>(library);
+  }
+  // A device font object of font iFace of the job's PDEV, its notional units scaled to the device.
+  FONTOBJ* DeviceFont(PDEVHEADER* header, ULONG iFace, FLOATL scale) {
+    using QueryFontFn = IFIMETRICS* (*)(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*);
+    using QueryTreeFn = PVOID (*)(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*);
+    const DHPDEV d = reinterpret_cast<DHPDEV>(header);
+    ULONG_PTR id = 0;
+    IFIMETRICS* ifi = reinterpret_cast<QueryFontFn>(Modules().table->apfnSlots[CORE_SLOT_QUERYFONT])(d, 0, iFace, &id);
+    auto* set = static_cast<FD_GLYPHSET*>(
+        reinterpret_cast<QueryTreeFn>(Modules().table->apfnSlots[CORE_SLOT_QUERYFONTTREE])(d, 0, iFace, 3, &id));
+    if (ifi == nullptr || set == nullptr) {
+      ADD_FAILURE() << "no device font " << iFace;
+      return nullptr;
+    }
+    FONTOBJ* pfo = velq::plat::CreateDeviceFontObject(iFace, ifi, set, XFORML{scale, 0, 0, scale, 0, 0});
+    deviceFonts.emplace_back(pfo, &velq::plat::DeleteFontObject);
+    return pfo;
+  }
   TextOutFn TextOut() const { return reinterpret_cast<TextOutFn>(Modules().table->apfnSlots[CORE_SLOT_TEXTOUT]); }
   JobResult Job(const PageText& text, int pages = 1, Edit more = {}) {
     JobSpec spec;
@@ -150,6 +181,9 @@ class TextJobTest : public DocumentJobTest {
     velq::test::BrushBuilder black = velq::test::BrushBuilder::Solid(0);
     return textOut(so, pstro, pfo, nullptr, extra, nullptr, black.get(), nullptr, nullptr, kMixCopy);
   }
+
+  HANDLE library = nullptr;
+  std::vector<std::unique_ptr<FONTOBJ, void (*)(FONTOBJ*)>> deviceFonts;
 };
 
 }  // namespace velq::pscore::test
