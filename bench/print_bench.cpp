@@ -20,6 +20,7 @@
 #include "bench/family_a_road.h"
 #include "platform/base/internal/text.h"
 #include "platform/engine/objects.h"
+#include "platform/engine/font_engine.h"
 #include "platform/gdi/gdi.h"
 #include "pscore/pdev/functable.h"
 #include "model/psl2data.h"
@@ -220,6 +221,94 @@ void BM_CoreVectorPage(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CoreVectorPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The text page at the core's DDI: 60 lines of DejaVu Sans 9 pt, line n (1 to 60) reading
+// "n. The quick brown fox jumps over the lazy dog, 0123456789." with its baseline 36 + 12 x n
+// points below the top of the imageable area and 36 points in, laid out along the engine's
+// advances (default placement). The calls go straight to the core's text slot.
+struct TextPage {
+  velq::plat::TrueTypeFaceRef face;
+  FONTOBJ* font = nullptr;
+  std::vector<STROBJ*> lines;
+  TextPage() {
+    constexpr double kPixelsPerPoint = 600.0 / 72;
+    velq::plat::FontFileBytes file = velq::plat::ReadFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    face = file ? velq::plat::OpenTrueTypeFace(file, 0) : nullptr;
+    if (!face) return;
+    velq::plat::FontRealisation how;
+    how.emHeight = 9 * kPixelsPerPoint;
+    font = velq::plat::CreateTrueTypeFontObject(face, how);
+    if (font == nullptr) return;
+    for (int n = 1; n <= 60; ++n) {
+      const std::string text = std::to_string(n) + ". The quick brown fox jumps over the lazy dog, 0123456789.";
+      velq::plat::StringDesc d;
+      d.flAccel = SO_FLAG_DEFAULT_PLACEMENT | SO_HORIZONTAL;
+      const LONG y = static_cast<LONG>((36 + 12 * n) * kPixelsPerPoint);
+      LONGLONG x = static_cast<LONGLONG>(36 * kPixelsPerPoint) * 16;
+      for (char c : text) {
+        d.text.push_back(static_cast<char16_t>(c));
+        HGLYPH hg = velq::plat::TrueTypeFaceGlyphOf(face, static_cast<ULONG>(c));
+        d.glyphs.push_back(hg);
+        d.positions.push_back(POINTL{static_cast<LONG>((x + 8) >> 4), y});
+        PVOID pv = nullptr;
+        if (FONTOBJ_cGetGlyphs(font, FO_PATHOBJ, 1, &hg, &pv) == 1) x += static_cast<GLYPHDATA*>(pv)->ptqD.x.HighPart;
+      }
+      lines.push_back(velq::plat::CreateStringObject(font, d));
+    }
+  }
+};
+
+bool CoreTextJob(const Road& road, int pages, double* bytes) {
+  static TextPage page;
+  if (page.font == nullptr || page.lines.size() != 60) return false;
+  static BRUSHOBJ* black = [] {
+    velq::plat::EngineBrushDesc d;
+    d.iSolidColor = 0;
+    return velq::plat::CreateBrushObject(d);
+  }();
+  return CoreJob(
+      road, pages,
+      [](SURFOBJ* so, const COREFUNCTABLE* table) {
+        using TextFn = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX);
+        auto text = reinterpret_cast<TextFn>(table->apfnSlots[CORE_SLOT_TEXTOUT]);
+        if (text == nullptr) return false;
+        bool ok = true;
+        for (size_t i = 0; ok && i < page.lines.size(); ++i) {
+          ok = text(so, page.lines[i], page.font, nullptr, nullptr, nullptr, black, nullptr, nullptr, 0x0D0D) != 0;
+        }
+        return ok;
+      },
+      bytes);
+}
+
+void BM_CoreTextPage(benchmark::State& state) {
+  Road& road = TheRoad();
+  if (!road.ready) {
+    state.SkipWithError("the family-A driver could not be set up (build Velq2t.DLL, Velq2t5.DLL, Velq2t1.DLL)");
+    return;
+  }
+  const int pages = static_cast<int>(state.range(0));
+  double bytes = 0;
+  if (!CoreTextJob(road, pages, &bytes)) {
+    state.SkipWithError("the job failed");
+    return;
+  }
+  double totalMs = 0;
+  long jobs = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!CoreTextJob(road, pages, &bytes)) {
+      state.SkipWithError("the job failed");
+      return;
+    }
+    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ++jobs;
+  }
+  state.counters["ms_per_page"] = jobs > 0 ? totalMs / static_cast<double>(jobs * pages) : 0;
+  state.counters["bytes_per_page"] = bytes / pages;
+}
+
+BENCHMARK(BM_CoreTextPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 
 // The image page: a photo-like RGB image of 2,400 x 3,000 pixels (blue-first rows, as DIBs hold
