@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "platform/engine/font_engine.h"
 #include "platform/gdi/gdi.h"
 #include "pscore/pdev/functable.h"
+#include "model/fieldtable.h"
 #include "model/psl2data.h"
 #include "pscore/actions/model_readers.h"
 
@@ -132,7 +134,8 @@ struct VectorPage {
 // on the device surface.
 using PageDrawer = std::function<bool(SURFOBJ*, const COREFUNCTABLE*)>;
 
-bool CoreJob(const Road& road, int pages, const PageDrawer& drawPage, double* bytes) {
+bool CoreJob(const Road& road, int pages, const PageDrawer& drawPage, double* bytes,
+             const std::vector<BYTE>* jobDevmode = nullptr) {
   _MCB* mcb = velq::graphics::GetModelDataControlBlock(kPrinter, nullptr, nullptr);
   if (mcb == nullptr || mcb->lpPDLFuncTable == nullptr) return false;
   const auto* table = static_cast<const COREFUNCTABLE*>(mcb->lpPDLFuncTable);
@@ -141,7 +144,7 @@ bool CoreJob(const Road& road, int pages, const PageDrawer& drawPage, double* by
   std::u16string out = FromUtf8(road.output);
   DOC_INFO_1W doc{const_cast<LPWSTR>(u"core job"), out.data(), nullptr};
   bool ok = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;
-  std::vector<BYTE> devmode = road.devmode;
+  std::vector<BYTE> devmode = jobDevmode != nullptr ? *jobDevmode : road.devmode;
   GDIINFO gdi{};
   DEVINFO dev{};
   DHPDEV dhpdev = reinterpret_cast<PFN_PDLENABLEPDEV>(table->apfnSlots[CORE_SLOT_ENABLEPDEV])(
@@ -225,7 +228,8 @@ BENCHMARK(BM_CoreVectorPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 // The text page at the core's DDI: 60 lines of DejaVu Sans 9 pt, line n (1 to 60) reading
 // "n. The quick brown fox jumps over the lazy dog, 0123456789." with its baseline 36 + 12 x n
 // points below the top of the imageable area and 36 points in, laid out along the engine's
-// advances (default placement). The calls go straight to the core's text slot.
+// advances (default placement). The calls go straight to the core's text slot. The second
+// argument sets iAscii85Text for the job (text strings ASCII85-encoded).
 struct TextPage {
   velq::plat::TrueTypeFaceRef face;
   FONTOBJ* font = nullptr;
@@ -258,7 +262,21 @@ struct TextPage {
   }
 };
 
-bool CoreTextJob(const Road& road, int pages, double* bytes) {
+// With ascii85, the job's iAscii85Text is set: text strings go out ASCII85-encoded.
+const std::vector<BYTE>& TextDevmode(const Road& road) {
+  static std::vector<BYTE> devmode = [&road] {
+    std::vector<BYTE> d = road.devmode;
+    const velq::model::FieldInfo* f = velq::model::kLayout.Find("iAscii85Text");
+    if (f != nullptr && f->width == 4 && static_cast<size_t>(f->offset) + 4 <= d.size()) {
+      const INT on = 1;
+      std::memcpy(d.data() + f->offset, &on, sizeof on);
+    }
+    return d;
+  }();
+  return devmode;
+}
+
+bool CoreTextJob(const Road& road, int pages, bool ascii85, double* bytes) {
   static TextPage page;
   if (page.font == nullptr || page.lines.size() != 60) return false;
   static BRUSHOBJ* black = [] {
@@ -278,7 +296,7 @@ bool CoreTextJob(const Road& road, int pages, double* bytes) {
         }
         return ok;
       },
-      bytes);
+      bytes, ascii85 ? &TextDevmode(road) : nullptr);
 }
 
 void BM_CoreTextPage(benchmark::State& state) {
@@ -289,7 +307,8 @@ void BM_CoreTextPage(benchmark::State& state) {
   }
   const int pages = static_cast<int>(state.range(0));
   double bytes = 0;
-  if (!CoreTextJob(road, pages, &bytes)) {
+  const bool ascii85 = state.range(1) != 0;
+  if (!CoreTextJob(road, pages, ascii85, &bytes)) {
     state.SkipWithError("the job failed");
     return;
   }
@@ -297,7 +316,7 @@ void BM_CoreTextPage(benchmark::State& state) {
   long jobs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (!CoreTextJob(road, pages, &bytes)) {
+    if (!CoreTextJob(road, pages, ascii85, &bytes)) {
       state.SkipWithError("the job failed");
       return;
     }
@@ -308,7 +327,7 @@ void BM_CoreTextPage(benchmark::State& state) {
   state.counters["bytes_per_page"] = bytes / pages;
 }
 
-BENCHMARK(BM_CoreTextPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreTextPage)->Args({20, 0})->Args({100, 0})->Args({20, 1})->Args({100, 1})->Unit(benchmark::kMillisecond);
 
 
 // The image page: a photo-like RGB image of 2,400 x 3,000 pixels (blue-first rows, as DIBs hold

@@ -86,6 +86,25 @@ TEST_F(TextJobTest, DejaVuSansAtSeveralSizesMatchesFreeType) {
   }
 }
 
+// With ASCII85 text the strings and the glyph bitmaps go out ASCII85-encoded and print the same.
+TEST_F(TextJobTest, Ascii85TextPrintsTheSame) {
+  FontObjectBuilder font = FontObjectBuilder::TrueTypeFile(FontFile(kDejaVuSans), FontObjectBuilder::Upright(EmAt600(10)));
+  StringObjectBuilder text = LaidOut(font, u"Encoded (text)", POINTL{20, 300}, true);
+  StringObjectBuilder placed = LaidOut(font, u"placed \\ here", POINTL{20, 450});
+  StringObjectBuilder single = LaidOut(font, u"x", POINTL{500, 100});
+  JobResult job = Job(
+      [&](int, SURFOBJ* so, TextOutFn out) {
+        EXPECT_TRUE(Draw(so, out, text.get(), font.get()));
+        EXPECT_TRUE(Draw(so, out, placed.get(), font.get()));
+        EXPECT_TRUE(Draw(so, out, single.get(), font.get()));
+      },
+      1, [](_CDEVMODE* dm) { SetField(dm, "iAscii85Text", 1); });
+  EXPECT_NE(job.stream.find(")500 100 M _T"), std::string::npos) << "no ASCII85 string of one glyph";
+  EXPECT_NE(job.stream.find("~>20 300 M _T"), std::string::npos);
+  EXPECT_NE(job.stream.find("~>["), std::string::npos);
+  ExpectInkMatches(*this, job, {text.get(), placed.get(), single.get()});
+}
+
 // A font of fewer than 256 glyphs is one Type 3 font; its codes are its glyph numbers.
 TEST_F(TextJobTest, ASmallSubsetFontIsOneFont) {
   const std::string bytes =
