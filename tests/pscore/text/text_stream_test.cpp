@@ -411,6 +411,71 @@ TEST_F(TextStreamTest, TheFormatChoiceFollowsTheSize) {
   EXPECT_FALSE(ChooseOutline(pdev, helvetica));
 }
 
+// Slots stop at 64,000: the escape byte addresses base fonts 0 to 255 only.
+TEST(CompositeSlots, StopWhereNoBaseFontCanAddressThem) {
+  WORD slots[3] = {kNoSlot, kNoSlot, kNoSlot};
+  FontRecord r{};
+  r.cGlyphs = 3;
+  r.lpSlots = slots;
+  r.wNextSlot = static_cast<WORD>(kMaxSlots - 1);
+  EXPECT_EQ(RenumberGlyph(&r, 0), kMaxSlots - 1);
+  EXPECT_EQ(RenumberGlyph(&r, 0), kMaxSlots - 1) << "a glyph keeps its slot";
+  EXPECT_EQ(RenumberGlyph(&r, 1), kNoSlot);
+  EXPECT_EQ(RenumberGlyph(&r, 7), kNoSlot) << "past the font's glyphs";
+  EXPECT_EQ(r.wNextSlot, kMaxSlots);
+}
+
+// The double-byte codes of printer fonts: the Shift-JIS conversion of records with flag 0x40,
+// and its vertical forms with flag 0x20, high byte first.
+TEST_F(TextStreamTest, DoubleByteCodesOfPrinterFonts) {
+  ASSERT_NE(Start(), nullptr);
+  const struct {
+    WORD code;
+    DWORD flags;
+    std::string bytes;
+  } cases[] = {
+      {0x41, 0, "A"},
+      {0x8140, 0, "\\201@"},
+      {0x41, 0x40, "\\205`"},          // 0x41 + 0x851F = 0x8560
+      {0x20, 0x40, "\\206@"},
+      {0x70, 0x40, "\\205\\220"},      // 0x70 + 0x8520
+      {0xB1, 0x40, "\\205\\257"},      // 0xB1 + 0x84FE
+      {0xEB50, 0x40, "\\201E"},
+      {0x8141, 0x60, "\\353A"},        // 0x8141 + 0x6A00
+      {0x8740, 0x60, "\\356@"},
+      {0x9000, 0x60, "\\220\\000"},
+  };
+  for (const auto& c : cases) {
+    const std::string wrote = Wrote([&] { EXPECT_TRUE(WriteCodeString(pdev, &c.code, 1, kCodesDbcs, c.flags, FALSE)); });
+    EXPECT_EQ(wrote, "(" + c.bytes + ")") << std::hex << c.code << " " << c.flags;
+  }
+}
+
+// A realisation below one pixel still gets an em of one.
+TEST_F(TextStreamTest, TheEmOfATinyFontIsAtLeastOnePixel) {
+  ASSERT_NE(Start(), nullptr);
+  FontObjectBuilder font = FaceOf(Subset(40), 0.4);
+  EXPECT_EQ(DeviceEm(font.get()), 1);
+  StringObjectBuilder s = StringObjectBuilder::Text(font, u"ab", POINTL{10, 10});
+  const std::string wrote = Shown(s.get(), font.get());
+  EXPECT_NE(wrote.find("/FontMatrix [1 1 div 0 0 1 1 div 0 0] def"), std::string::npos) << wrote;
+}
+
+// Underline and strike-out: the rectangles themselves are filled, not the box around both; the
+// opaque rectangle is filled before the text.
+TEST_F(TextStreamTest, ExtraRectanglesAreFilledAsTheyAre) {
+  ASSERT_NE(Start(), nullptr);
+  FONTOBJ* helvetica = DeviceFontObject(pdev, 1, 0.1f);
+  StringObjectBuilder s = DeviceString(helvetica, {'U'}, {{100, 200}});
+  RECTL extra[3] = {{100, 205, 180, 210}, {100, 170, 180, 175}, {0, 0, 0, 0}};
+  RECTL opaque{90, 100, 200, 220};
+  const std::string wrote = Wrote([&] { EXPECT_TRUE(Text(s.get(), helvetica, extra, &opaque)); });
+  EXPECT_TRUE(HasLinesInOrder(wrote, {"n", "110 120 90 100 B", "(U)100 200 M _T", "n", "80 5 100 205 B",
+                                      "80 5 100 170 B"}))
+      << wrote;
+  EXPECT_EQ(wrote.find("80 40 100 170 B"), std::string::npos) << "no box over both";
+}
+
 TEST_F(TextStreamTest, BadArgumentsFailWithTheLastError) {
   ASSERT_NE(Start(), nullptr);
   FONTOBJ* helvetica = DeviceFontObject(pdev, 1, 0.1f);
