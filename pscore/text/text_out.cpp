@@ -58,7 +58,7 @@ BOOL pdlTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
   const BOOL clipped = SelectClip(pdev, pco, nullptr, nullptr);
   BOOL ok = TRUE;
   const ROP4 rop = MixToRop(mix);
-  if (prclOpaque != nullptr) {
+  if (prclOpaque != nullptr && pboOpaque != nullptr) {
     WriteString(pdev->out, "n\n", kModePostScript);
     WriteRect(pdev, *prclOpaque, FALSE);
     ok = FillWithBrush(BrushFillRequest{pdev, pso, FP_WINDINGMODE, pboOpaque, pptlOrg, rop, *prclOpaque, 0, FALSE});
@@ -82,7 +82,7 @@ BOOL pdlTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
       }
     }
   }
-  if (ok && prclExtra != nullptr && !IsZero(prclExtra[0])) {
+  if (ok && prclExtra != nullptr && pboFore != nullptr && !IsZero(prclExtra[0])) {
     // Underline and strike-out: the rectangles are the path the brush paints.
     WriteString(pdev->out, "n\n", kModePostScript);
     RECTL bounds = prclExtra[0];

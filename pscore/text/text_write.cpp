@@ -63,7 +63,8 @@ BOOL WriteAdvances(PDEV* pdev, ULONG count, const GLYPHPOS* gp, BOOL* pairs) {
 // One run of the batch.
 BOOL WriteRun(PDEV* pdev, ULONG count, GLYPHPOS* gp, const WORD* codes, CodeKind kind, DWORD flags,
               BOOL explicitPositions, const TextContext& tc) {
-  for (ULONG i = 0; i < count; ++i) {
+  // A downloaded font may lack glyphs; a printer font's codes are all its own (0xFFFF included).
+  for (ULONG i = 0; !tc.fDevice && i < count; ++i) {
     if (codes[i] == kAbsentCode) {
       return WriteGlyphsOneByOne(pdev, count, gp, codes, kind, flags, explicitPositions, tc);
     }
