@@ -158,7 +158,9 @@ TEST_F(TextJobTest, TurnedTextRunsInItsDirection) {
     EXPECT_GE(InkMatch(ink, ReferenceInk(text.get(), ink.width, ink.height)), 0.9);
     const Box b = BoxOf(ink);
     const int w = b.x1 - b.x0, h = b.y1 - b.y0;
-    if (c.escapement == 0) EXPECT_GT(w, 3 * h);
+    if (c.escapement == 0) {
+      EXPECT_GT(w, 3 * h);
+    }
     if (c.escapement == 900) {
       EXPECT_GT(h, 3 * w);
       EXPECT_LT(b.y0, c.origin.y - 200) << "the text runs up the page";
@@ -305,7 +307,9 @@ TEST_F(TextJobTest, TheBudgetFlushesBetweenFonts) {
       [&](int page, SURFOBJ* so, TextOutFn out) {
         EXPECT_TRUE(Draw(so, out, a.get(), sans.get()));
         EXPECT_TRUE(Draw(so, out, b.get(), mono.get()));
-        if (page == 1) EXPECT_TRUE(Draw(so, out, c.get(), sans.get()));
+        if (page == 1) {
+          EXPECT_TRUE(Draw(so, out, c.get(), sans.get()));
+        }
       },
       2);
   // The memory is a printer-sticky option: the job above had the default 16 MB.
@@ -320,7 +324,9 @@ TEST_F(TextJobTest, TheBudgetFlushesBetweenFonts) {
     so.dhpdev = reinterpret_cast<DHPDEV>(header);
     EXPECT_TRUE(Draw(&so, TextOut(), a.get(), sans.get()));
     EXPECT_TRUE(Draw(&so, TextOut(), b.get(), mono.get()));
-    if (page == 1) EXPECT_TRUE(Draw(&so, TextOut(), c.get(), sans.get()));
+    if (page == 1) {
+      EXPECT_TRUE(Draw(&so, TextOut(), c.get(), sans.get()));
+    }
   };
   JobResult small = Run(tight);
   const std::string& ps = small.stream;
