@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +21,10 @@
 #include "bench/family_a_road.h"
 #include "platform/base/internal/text.h"
 #include "platform/engine/objects.h"
+#include "platform/engine/font_engine.h"
 #include "platform/gdi/gdi.h"
 #include "pscore/pdev/functable.h"
+#include "model/fieldtable.h"
 #include "model/psl2data.h"
 #include "pscore/actions/model_readers.h"
 #include "tools/print/page_content.h"
@@ -132,7 +135,8 @@ struct VectorPage {
 // on the device surface.
 using PageDrawer = std::function<bool(SURFOBJ*, const COREFUNCTABLE*)>;
 
-bool CoreJob(const Road& road, int pages, const PageDrawer& drawPage, double* bytes) {
+bool CoreJob(const Road& road, int pages, const PageDrawer& drawPage, double* bytes,
+             const std::vector<BYTE>* jobDevmode = nullptr) {
   _MCB* mcb = velq::graphics::GetModelDataControlBlock(kPrinter, nullptr, nullptr);
   if (mcb == nullptr || mcb->lpPDLFuncTable == nullptr) return false;
   const auto* table = static_cast<const COREFUNCTABLE*>(mcb->lpPDLFuncTable);
@@ -141,7 +145,7 @@ bool CoreJob(const Road& road, int pages, const PageDrawer& drawPage, double* by
   std::u16string out = FromUtf8(road.output);
   DOC_INFO_1W doc{const_cast<LPWSTR>(u"core job"), out.data(), nullptr};
   bool ok = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;
-  std::vector<BYTE> devmode = road.devmode;
+  std::vector<BYTE> devmode = jobDevmode != nullptr ? *jobDevmode : road.devmode;
   GDIINFO gdi{};
   DEVINFO dev{};
   DHPDEV dhpdev = reinterpret_cast<PFN_PDLENABLEPDEV>(table->apfnSlots[CORE_SLOT_ENABLEPDEV])(
@@ -270,6 +274,110 @@ void BM_VectorPage(benchmark::State& state) {
 }
 
 BENCHMARK(BM_VectorPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The text page at the core's DDI: 60 lines of DejaVu Sans 9 pt, line n (1 to 60) reading
+// "n. The quick brown fox jumps over the lazy dog, 0123456789." with its baseline 36 + 12 x n
+// points below the top of the imageable area and 36 points in, laid out along the engine's
+// advances (default placement). The calls go straight to the core's text slot. The second
+// argument sets iAscii85Text for the job (text strings ASCII85-encoded).
+struct TextPage {
+  velq::plat::TrueTypeFaceRef face;
+  FONTOBJ* font = nullptr;
+  std::vector<STROBJ*> lines;
+  TextPage() {
+    constexpr double kPixelsPerPoint = 600.0 / 72;
+    velq::plat::FontFileBytes file = velq::plat::ReadFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    face = file ? velq::plat::OpenTrueTypeFace(file, 0) : nullptr;
+    if (!face) return;
+    velq::plat::FontRealisation how;
+    how.emHeight = 9 * kPixelsPerPoint;
+    font = velq::plat::CreateTrueTypeFontObject(face, how);
+    if (font == nullptr) return;
+    for (int n = 1; n <= 60; ++n) {
+      const std::string text = std::to_string(n) + ". The quick brown fox jumps over the lazy dog, 0123456789.";
+      velq::plat::StringDesc d;
+      d.flAccel = SO_FLAG_DEFAULT_PLACEMENT | SO_HORIZONTAL;
+      const LONG y = static_cast<LONG>((36 + 12 * n) * kPixelsPerPoint);
+      LONGLONG x = static_cast<LONGLONG>(36 * kPixelsPerPoint) * 16;
+      for (char c : text) {
+        d.text.push_back(static_cast<char16_t>(c));
+        HGLYPH hg = velq::plat::TrueTypeFaceGlyphOf(face, static_cast<ULONG>(c));
+        d.glyphs.push_back(hg);
+        d.positions.push_back(POINTL{static_cast<LONG>((x + 8) >> 4), y});
+        PVOID pv = nullptr;
+        if (FONTOBJ_cGetGlyphs(font, FO_PATHOBJ, 1, &hg, &pv) == 1) x += static_cast<GLYPHDATA*>(pv)->ptqD.x.HighPart;
+      }
+      lines.push_back(velq::plat::CreateStringObject(font, d));
+    }
+  }
+};
+
+// With ascii85, the job's iAscii85Text is set: text strings go out ASCII85-encoded.
+const std::vector<BYTE>& TextDevmode(const Road& road) {
+  static std::vector<BYTE> devmode = [&road] {
+    std::vector<BYTE> d = road.devmode;
+    const velq::model::FieldInfo* f = velq::model::kLayout.Find("iAscii85Text");
+    if (f != nullptr && f->width == 4 && static_cast<size_t>(f->offset) + 4 <= d.size()) {
+      const INT on = 1;
+      std::memcpy(d.data() + f->offset, &on, sizeof on);
+    }
+    return d;
+  }();
+  return devmode;
+}
+
+bool CoreTextJob(const Road& road, int pages, bool ascii85, double* bytes) {
+  static TextPage page;
+  if (page.font == nullptr || page.lines.size() != 60) return false;
+  static BRUSHOBJ* black = [] {
+    velq::plat::EngineBrushDesc d;
+    d.iSolidColor = 0;
+    return velq::plat::CreateBrushObject(d);
+  }();
+  return CoreJob(
+      road, pages,
+      [](SURFOBJ* so, const COREFUNCTABLE* table) {
+        using TextFn = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX);
+        auto text = reinterpret_cast<TextFn>(table->apfnSlots[CORE_SLOT_TEXTOUT]);
+        if (text == nullptr) return false;
+        bool ok = true;
+        for (size_t i = 0; ok && i < page.lines.size(); ++i) {
+          ok = text(so, page.lines[i], page.font, nullptr, nullptr, nullptr, black, nullptr, nullptr, 0x0D0D) != 0;
+        }
+        return ok;
+      },
+      bytes, ascii85 ? &TextDevmode(road) : nullptr);
+}
+
+void BM_CoreTextPage(benchmark::State& state) {
+  Road& road = TheRoad();
+  if (!road.ready) {
+    state.SkipWithError("the family-A driver could not be set up (build Velq2t.DLL, Velq2t5.DLL, Velq2t1.DLL)");
+    return;
+  }
+  const int pages = static_cast<int>(state.range(0));
+  double bytes = 0;
+  const bool ascii85 = state.range(1) != 0;
+  if (!CoreTextJob(road, pages, ascii85, &bytes)) {
+    state.SkipWithError("the job failed");
+    return;
+  }
+  double totalMs = 0;
+  long jobs = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!CoreTextJob(road, pages, ascii85, &bytes)) {
+      state.SkipWithError("the job failed");
+      return;
+    }
+    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ++jobs;
+  }
+  state.counters["ms_per_page"] = jobs > 0 ? totalMs / static_cast<double>(jobs * pages) : 0;
+  state.counters["bytes_per_page"] = bytes / pages;
+}
+
+BENCHMARK(BM_CoreTextPage)->Args({20, 0})->Args({100, 0})->Args({20, 1})->Args({100, 1})->Unit(benchmark::kMillisecond);
 
 
 // The image page: a photo-like RGB image of 2,400 x 3,000 pixels (blue-first rows, as DIBs hold

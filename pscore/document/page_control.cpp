@@ -131,6 +131,9 @@ BOOL pdlSendPage(SURFOBJ* pso) {
     return ReportOutput(pdev);
   }
 
+  // Independent pages carry their own fonts: what this page sent is removed before its end.
+  const bool independent = Get(pdev, setting::fPerPage) != 0 || Get(pdev, setting::fDSC) > 1;
+  if (independent && pdev->cFontRecords > 0) FlushFonts(pdev);
   WritePrintf(out, "/fNUpDone %d def\r\n", c.iNupSlot <= 0 ? 1 : 0);
   if (c.iNupSlot <= 0) c.iSheetCount += 1;
   if (c.iNupSlot < 0) {

@@ -12,6 +12,7 @@
 #include "pscore/output/writer.h"
 #include "pscore/text/font_queries.h"
 #include "pscore/text/job_finish_check.h"
+#include "pscore/text/text_output.h"
 
 namespace velq::pscore {
 namespace {
@@ -47,6 +48,7 @@ COREFUNCTABLE MakeTable() {
   t.apfnSlots[CORE_SLOT_STRETCHBLT] = Slot(&pdlStretchBlt);
   t.apfnSlots[CORE_SLOT_COPYBITS] = Slot(&pdlCopyBits);
   t.apfnSlots[CORE_SLOT_EVALUATEDEPENDENCIES] = Slot(&pdlEvaluateDependencies);
+  t.apfnSlots[CORE_SLOT_TEXTOUT] = Slot(&pdlTextOut);
   t.apfnSlots[CORE_SLOT_QUERYFONT] = Slot(&pdlQueryFont);
   t.apfnSlots[CORE_SLOT_QUERYFONTTREE] = Slot(&pdlQueryFontTree);
   t.apfnSlots[CORE_SLOT_QUERYFONTDATA] = Slot(&pdlQueryFontData);

@@ -118,6 +118,8 @@ struct PDEV {
   DWORD cbFontsUsed;
   DWORD cbFontBudget;
   SuppliedFont* lpSuppliedFonts;
+  WCHAR* lpTTSubstTable;       // pairs of face and printer-font names, ended by an empty name
+  DWORD cbTTSubstTable;
   SurfaceInfo* lpSurfaceInfo;
   WORD iResolution;            // dots per inch
   LONG lOutlineWidth;

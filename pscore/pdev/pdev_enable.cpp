@@ -14,6 +14,7 @@
 #include "pscore/actions/model_readers.h"
 #include "pscore/actions/option_access.h"
 #include "pscore/pdev/pdev.h"
+#include "pscore/text/text_output.h"
 #include "pscore/pdev/pdev_limits.h"
 #include "pscore/pool/core_pool.h"
 #include "pscore/output/writer.h"
@@ -98,6 +99,7 @@ void FreePDEV(PDEV* pdev) {
   FreeRecordBuffer(pdev->out);
   FreeSuppliedFonts(pdev);
   FreeDeviceFonts(pdev);
+  FreeTTFontSubTable(pdev);
   FreeFontRecords(pdev);
   FreeGraphicsState(pdev);
   FreeSnapshots(pdev);
@@ -197,6 +199,7 @@ DHPDEV pdlEnablePDEV(_MCB* mcb, DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurf
   BuildColourMaps(pdev);
   if (pdevcaps != nullptr) FillGdiInfo(pdev, cjCaps, pdevcaps);
   if (!BuildDeviceFontList(pdev)) return Fail(pdev, ERROR_NOT_ENOUGH_MEMORY);
+  ReadTTFontSubTable(pdev, hPrinter);
   if (!FillDevInfo(pdev, pdi != nullptr ? cjDevInfo : 0, pdi)) return Fail(pdev, ERROR_NOT_ENOUGH_MEMORY);
 
   // 12.

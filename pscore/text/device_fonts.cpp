@@ -7,6 +7,7 @@
 #include "platform/resource/resource.h"
 #include "pscore/actions/option_access.h"
 #include "pscore/pdev/pdev.h"
+#include "pscore/text/bit_set.h"
 #include "pscore/pool/core_pool.h"
 #include "pscore/text/device_font_record.h"
 
@@ -112,7 +113,9 @@ BOOL BuildDeviceFontList(PDEV* pdev) {
   f.lpFontsUsed = static_cast<BYTE*>(CoreHeapAlloc(bytes));
   if (f.lpFontsUsed == nullptr) return FALSE;
   std::memset(f.lpFontsUsed, 0, bytes);
-  return TRUE;
+  // The fonts announced with %%IncludeFont, shared by every graphics-state level.
+  pdev->gs.lpFontsAnnounced = CreateBitSet(static_cast<DWORD>(pdev->cDeviceFonts));
+  return pdev->gs.lpFontsAnnounced != nullptr;
 }
 
 void FreeDeviceFonts(PDEV* pdev) {
@@ -121,6 +124,8 @@ void FreeDeviceFonts(PDEV* pdev) {
   CoreHeapFree(f.lpDeviceFonts);
   CoreHeapFree(f.lpFontsUsed);
   CoreHeapFree(f.lpFontDescriptor);
+  CoreHeapFree(pdev->gs.lpFontsAnnounced);
+  pdev->gs.lpFontsAnnounced = nullptr;
   FreeFontDataBase(pdev);
   f = DeviceFontState{};
   pdev->cDeviceFonts = 0;

@@ -49,8 +49,8 @@ TEST(GraphicsModule, HandsOutAHookForEveryFilledSlotOfTheCoreBesideIt) {
   for (ULONG i = 0; i < ded.c; ++i) got.push_back(ded.pdrvfn[i].iFunc);
   EXPECT_EQ(got, expected);
   EXPECT_GE(got.size(), 6u) << "at least the PDEV and surface entries";
-  // The path and brush entries, the device-font queries and the font escapes of the core.
-  for (ULONG index : {INDEX_DrvRealizeBrush, INDEX_DrvDitherColor, INDEX_DrvPaint, INDEX_DrvStrokePath,
+  // Text, the path and brush entries, the device-font queries and the font escapes of the core.
+  for (ULONG index : {INDEX_DrvTextOut, INDEX_DrvRealizeBrush, INDEX_DrvDitherColor, INDEX_DrvPaint, INDEX_DrvStrokePath,
                       INDEX_DrvFillPath, INDEX_DrvStrokeAndFillPath, INDEX_DrvQueryFont, INDEX_DrvQueryFontTree,
                       INDEX_DrvQueryFontData, INDEX_DrvQueryAdvanceWidths, INDEX_DrvFontManagement}) {
     EXPECT_NE(std::find(got.begin(), got.end(), index), got.end()) << "hook " << index;

@@ -55,7 +55,8 @@ const std::set<std::string> kKnownComments = {
     "Pages",        "LanguageLevel", "EndComments",   "BeginResource",           "EndResource",
     "IncludeResource", "EndProlog", "BeginSetup",     "EndSetup",                "BeginPageSetup",
     "EndPageSetup", "Page",         "PageResources",  "Trailer",                 "EOF",
-    "DocumentNeededFonts", "DocumentSuppliedFonts", "+", "BeginDocument",        "EndDocument"};
+    "DocumentNeededFonts", "DocumentSuppliedFonts", "+", "BeginDocument",        "EndDocument",
+    "BeginFont",    "EndFont",      "IncludeFont"};
 
 }  // namespace
 
@@ -202,6 +203,7 @@ DscReport CheckDsc(const std::string& postscript, const DscOptions& options) {
     if (seen.count(k) > 1) problem(std::string("the header repeats %%") + k);
   }
 
+  int fonts = 0;
   int resources = 0, documents = 0, setups = 0, endSetups = 0, prologs = 0, trailers = 0, eofs = 0;
   bool orphanUsed = false, inPageSetup = false, inTrailer = false;
   for (; i < lines.size(); ++i) {
@@ -258,8 +260,21 @@ DscReport CheckDsc(const std::string& postscript, const DscOptions& options) {
     if ((k == "DocumentNeededFonts" || k == "DocumentSuppliedFonts" || k == "+") && !inTrailer) {
       problem("a font comment outside the trailer: " + line);
     }
+    // A font definition: one name, brackets neither nested nor left open.
+    if (k == "BeginFont" || k == "IncludeFont") {
+      const std::string name = Trim(ValueOf(line));
+      if (name.empty() || name.find_first_of(" \t()<>[]{}/%") != std::string::npos) {
+        problem("a font comment without one name: " + line);
+      }
+    }
+    if (k == "BeginFont" && fonts++ > 0) problem("a font bracket inside another: " + line);
+    if (k == "EndFont" && --fonts < 0) {
+      problem("%%EndFont without its begin");
+      fonts = 0;
+    }
     if (k == "EOF") ++eofs;
   }
+  if (fonts != 0) problem("a font bracket left open");
   if (resources != 0) problem("resources left open");
   if (documents != 0) problem("embedded documents left open");
   if (options.procsetIncluded && !orphanUsed) problem("the included procset's %%EndResource is missing");

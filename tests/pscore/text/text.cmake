@@ -23,3 +23,16 @@ velq_test(pscore_device_fonts LABEL pscore
           ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
   LIBS velq_pscore)
 add_dependencies(pscore_device_fonts test_fontlib)
+
+# Text through the real core module and language library on the small paper, under Ghostscript.
+velq_test(pscore_text_render LABEL pscore
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_render_test.cpp ${CMAKE_CURRENT_LIST_DIR}/../fixtures/document_jobs_fixture.cpp
+          ${PROJECT_SOURCE_DIR}/graphics/model_write_callback.cpp
+  LIBS velq_model)
+add_dependencies(pscore_text_render Velq2t5 Velq2t1 test_fontlib)
+
+# Text on the stream, in a core of the test program with the core's resources as a data module.
+velq_test(pscore_text_stream LABEL pscore
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_stream_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
+  LIBS velq_pscore)
+add_dependencies(pscore_text_stream test_fontlib pscore_resource_module)
