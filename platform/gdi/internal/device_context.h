@@ -99,6 +99,9 @@ struct DeviceContext : KernelObject {
   DWORD spoolError = 0;     // the job's last write error
   ABORTPROC abortProc = nullptr;
 
+  // A memory DC: no driver; pdev.pso is the selected bitmap's surface, drawn by the raster core.
+  bool memory = false;
+  ObjectRef bitmap;
 };
 
 // The DC of hdc, or nullptr with ERROR_INVALID_HANDLE.
@@ -119,6 +122,9 @@ bool CompletePdev(const GraphicsDriver& drv, Pdev& p);
 // DrvDisableSurface (when the surface was enabled), DrvDisablePDEV and the engine device; the last
 // error is kept.
 void DisablePdev(const GraphicsDriver& drv, Pdev& p);
+
+// Lets a memory DC's bitmap and selected objects go (DeleteDC).
+void DeleteMemoryDC(DeviceContext& dc);
 
 // Aborts the DC's document: ABORTDOC, DrvEndDoc(ED_ABORTDOC), the job aborted and ended. The
 // last error is kept.
