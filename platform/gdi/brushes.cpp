@@ -99,7 +99,10 @@ PLATFORM_API HBRUSH CreateBrushIndirect(const LOGBRUSH* plbrush) {
   return Guarded<HBRUSH>(nullptr, [&]() -> HBRUSH {
     if (!plbrush) return Fail<HBRUSH>(nullptr, ERROR_INVALID_PARAMETER);
     const LOGBRUSH& lb = *plbrush;
-    if (lb.lbStyle == BS_PATTERN) return MakePatternBrush(reinterpret_cast<HGDIOBJ>(lb.lbHatch));
+    if (lb.lbStyle == BS_PATTERN) {
+      if (!lb.lbHatch) return Fail<HBRUSH>(nullptr, ERROR_INVALID_PARAMETER);
+      return MakePatternBrush(reinterpret_cast<HGDIOBJ>(lb.lbHatch));
+    }
     const bool ok = lb.lbStyle == BS_SOLID || lb.lbStyle == BS_NULL ||
                     (lb.lbStyle == BS_HATCHED && lb.lbHatch <= HS_DIAGCROSS);
     if (!ok) return Fail<HBRUSH>(nullptr, ERROR_INVALID_PARAMETER);
