@@ -24,6 +24,12 @@ const char kUsage[] =
     "  --driver-dir DIR          the family's driver folder (default: drivers/Velq2t of the build)\n"
     "  --spool-root DIR          the spool root (default: VELQ_SPOOL_ROOT, or the per-user one)\n"
     "  --pages N                 pages of the job (default 1)\n"
+    "  --content blank|image|sample\n"
+    "                            what the pages show: nothing (the default); a photo-like RGB image\n"
+    "                            of 2400 x 3000 pixels placed by StretchDIBits at 300 dpi on every\n"
+    "                            page (shrunk to the printable area when it is larger); or blank\n"
+    "                            pages with that photo on the last one\n"
+    "  --image FILE              with --content image (implied): this PNG in place of the photo\n"
     "  --paper NAME|CODE         a paper of the model (\"A4\", \"Letter\"...) or its DEVMODE code\n"
     "  --orientation portrait|landscape\n"
     "  --copies N\n"
@@ -99,6 +105,12 @@ ParseResult ParsePrintArgs(const std::vector<std::string>& args, PrintRequest* r
       r->output = v;
     else if (opt == "--png")
       r->pngPrefix = v;
+    else if (opt == "--content")
+      r->content = v;
+    else if (opt == "--image") {
+      r->imageFile = v;
+      r->content = "image";
+    }
     else if (opt == "--pages" || opt == "--copies" || opt == "--dpi") {
       int n = 0;
       const int high = opt == "--dpi" ? 2400 : 100000;
@@ -121,6 +133,14 @@ ParseResult ParsePrintArgs(const std::vector<std::string>& args, PrintRequest* r
       *why = "option " + opt + " needs a value";
       return ParseResult::Error;
     }
+  }
+  if (r->content != "blank" && r->content != "image" && r->content != "sample") {
+    *why = "--content is blank, image or sample, not \"" + r->content + "\"";
+    return ParseResult::Error;
+  }
+  if (!r->imageFile.empty() && r->content != "image") {
+    *why = "--image goes with --content image";
+    return ParseResult::Error;
   }
   if (!r->settings.orientation.empty() && r->settings.orientation != "portrait" &&
       r->settings.orientation != "landscape") {

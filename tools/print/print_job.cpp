@@ -18,6 +18,7 @@
 #include "platform/kernel/module.h"
 #include "platform/spooler/spooler.h"
 #include "tools/print/ghostscript_png.h"
+#include "tools/print/page_image.h"
 #include "tools/spooladm/spool_commands.h"
 
 namespace velq::print {
@@ -202,6 +203,14 @@ std::string GdiFailure(const char* call) {
 // its pages. Returns the job id, 0 on failure.
 int PrintThroughGdi(const std::u16string& printer, const std::vector<BYTE>& devmode, const PrintRequest& r,
                     const std::string& output, std::string* error, bool* finishing) {
+  PageImage image;
+  if (r.content != "blank") {
+    if (!r.imageFile.empty()) {
+      if (!LoadPngImage(r.imageFile, &image, error)) return 0;
+    } else {
+      image = MakePhoto(kPhotoWidth, kPhotoHeight);
+    }
+  }
   HDC hdc = CreateDCW(u"winspool", printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (hdc == nullptr) {
     *error = GdiFailure("CreateDCW");
@@ -224,6 +233,13 @@ int PrintThroughGdi(const std::u16string& printer, const std::vector<BYTE>& devm
   for (int page = 1; page <= r.pages; ++page) {
     if (StartPage(hdc) <= 0) {
       *error = GdiFailure("StartPage") + " on page " + std::to_string(page);
+      AbortDoc(hdc);
+      DeleteDC(hdc);
+      return 0;
+    }
+    const bool drawImage = r.content == "image" || (r.content == "sample" && page == r.pages);
+    if (drawImage && !DrawImagePage(hdc, image)) {
+      *error = GdiFailure("StretchDIBits") + " on page " + std::to_string(page);
       AbortDoc(hdc);
       DeleteDC(hdc);
       return 0;

@@ -29,6 +29,10 @@ struct PrintRequest {
   std::string pngPrefix;  // empty: no PNG pages
   int dpi = 72;
   int pages = 1;
+  // What the pages show: "blank"; "image", the image page on every page (imageFile, a PNG, or
+  // the generated photo); "sample", blank pages and the photo on the last.
+  std::string content = "blank";
+  std::string imageFile;
   JobSettings settings;
 };
 
