@@ -4,99 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "platform/raster/raster.h"
-#include "tests/platform/dib_fixture.h"
+#include "tests/platform/gdi_scene.h"
 #include "tests/platform/gdimods/draw_fixture.h"
 
 namespace {
 
 using velq::test::DrawTest;
-using velq::test::MakeDib;
 using velq::test::TestDib;
-
-constexpr LONG kW = 240, kH = 140;
-constexpr COLORREF kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00C000, kBack = 0xE0E0E0;
-const BYTE kMonoBits[16] = {0x81, 0, 0x42, 0, 0x24, 0, 0x18, 0, 0x18, 0, 0x24, 0, 0x42, 0, 0x81, 0};
-
-bool HatchBit(int style, LONG x, LONG y) {
-  const LONG u = x % 8, v = y % 8;
-  switch (style) {
-    case HS_HORIZONTAL: return v == 0;
-    case HS_VERTICAL: return u == 0;
-    case HS_FDIAGONAL: return u == v;
-    case HS_BDIAGONAL: return u == 7 - v;
-    case HS_CROSS: return u == 0 || v == 0;
-    default: return u == v || u == 7 - v;
-  }
-}
-
-// The scene, in logical units equal to device pixels.
-void DrawScene(HDC hdc, HBITMAP colourPattern, const TestDib& dib) {
-  SetBkColor(hdc, kBack);
-  SelectObject(hdc, GetStockObject(NULL_BRUSH));
-  // Pens: solid, the four dashes, and a geometric one 5 wide.
-  const int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
-  for (int i = 0; i < 5; ++i) {
-    HPEN pen = CreatePen(styles[i], 1, kRed);
-    HGDIOBJ old = SelectObject(hdc, pen);
-    MoveToEx(hdc, 10, 100 + 4 * i, nullptr);
-    LineTo(hdc, 90, 100 + 4 * i);
-    SelectObject(hdc, old);
-    DeleteObject(pen);
-  }
-  HPEN wide = CreatePen(PS_SOLID, 5, 0);
-  HGDIOBJ oldPen = SelectObject(hdc, wide);
-  MoveToEx(hdc, 10, 128, nullptr);
-  LineTo(hdc, 90, 128);
-  SelectObject(hdc, GetStockObject(NULL_PEN));
-  DeleteObject(wide);
-
-  // A polygon with a hole (alternate fill: the inner square is crossed twice).
-  HBRUSH blue = CreateSolidBrush(kBlue);
-  SelectObject(hdc, blue);
-  const POINT ring[] = {{10, 10}, {60, 10}, {60, 60}, {10, 60}, {10, 10}, {25, 25}, {25, 45}, {45, 45}, {45, 25}, {25, 25}};
-  Polygon(hdc, ring, 10);
-
-  // The six hatches.
-  for (int s = HS_HORIZONTAL; s <= static_cast<int>(HS_DIAGCROSS); ++s) {
-    HBRUSH h = CreateHatchBrush(s, kGreen);
-    SelectObject(hdc, h);
-    Rectangle(hdc, 70 + 24 * s, 10, 70 + 24 * s + 20, 40);
-    SelectObject(hdc, blue);
-    DeleteObject(h);
-  }
-  // Both kinds of pattern brush.
-  HBITMAP mono = CreateBitmap(8, 8, 1, 1, kMonoBits);
-  HBRUSH monoBrush = CreatePatternBrush(mono);
-  HBRUSH colourBrush = CreatePatternBrush(colourPattern);
-  SetTextColor(hdc, kRed);
-  SelectObject(hdc, monoBrush);
-  PatBlt(hdc, 100, 50, 32, 24, PATCOPY);
-  SelectObject(hdc, colourBrush);
-  PatBlt(hdc, 140, 50, 32, 24, PATCOPY);
-  SelectObject(hdc, GetStockObject(WHITE_BRUSH));
-  SelectObject(hdc, oldPen);
-  DeleteObject(monoBrush);
-  DeleteObject(colourBrush);
-  DeleteObject(mono);
-  DeleteObject(blue);
-  // A DIB.
-  StretchDIBits(hdc, 180, 90, dib.w, dib.h, 0, 0, dib.w, dib.h, dib.bits.data(), dib.bmi(), DIB_RGB_COLORS, SRCCOPY);
-}
+using namespace velq::test::scene;
 
 TEST_F(DrawTest, OneSceneOnAMemoryDcAndAtTheDriver) {
   HDC hdc = Open();
   ASSERT_TRUE(hdc);
-  const TestDib dib = MakeDib(8, BI_RLE8, false, 0, 23, 17);
-  // A 2 x 2 colour pattern: red, green / blue, white.
-  HBITMAP colourPattern = CreateCompatibleBitmap(hdc, 2, 2);
-  {
-    struct {
-      BITMAPINFOHEADER h;
-    } bi{{sizeof(BITMAPINFOHEADER), 2, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0}};
-    const BYTE px[16] = {0, 0, 255, 0, 192, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
-    ASSERT_EQ(SetDIBits(hdc, colourPattern, 0, 2, px, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS), 2);
-  }
-  const ULONG patternColours[2][2] = {{kRed, kGreen}, {kBlue, 0xFFFFFF}};
+  const TestDib dib = SceneDib();
+  HBITMAP colourPattern = ScenePattern(hdc);
+  ASSERT_TRUE(colourPattern);
 
   HDC mem = CreateCompatibleDC(hdc);
   HBITMAP canvas = CreateCompatibleBitmap(hdc, kW, kH);
@@ -153,11 +75,16 @@ TEST_F(DrawTest, OneSceneOnAMemoryDcAndAtTheDriver) {
     for (LONG x = 100; x < 132; ++x) {
       const bool one = (kMonoBits[2 * (y % 8)] >> (7 - x % 8)) & 1;
       ASSERT_EQ(at(x, y), one ? kBack : kRed) << x << "," << y;
-      ASSERT_EQ(at(x + 40, y), patternColours[y % 2][(x + 40) % 2]) << x + 40 << "," << y;
+      ASSERT_EQ(at(x + 40, y), kPatternColours[y % 2][(x + 40) % 2]) << x + 40 << "," << y;
     }
-  // The DIB.
+  // The DIB: copied and ANDed onto white it is itself, XORed its inverse.
   for (LONG y = 0; y < dib.h; ++y)
-    for (LONG x = 0; x < dib.w; ++x) ASSERT_EQ(at(180 + x, 90 + y), dib.expect[static_cast<size_t>(y * dib.w + x)]);
+    for (LONG x = 0; x < dib.w; ++x) {
+      const ULONG c = dib.expect[static_cast<size_t>(y * dib.w + x)];
+      ASSERT_EQ(at(kDibX + x, kDibY[0] + y), c);
+      ASSERT_EQ(at(kDibX + x, kDibY[1] + y), c);
+      ASSERT_EQ(at(kDibX + x, kDibY[2] + y), c ^ 0xFFFFFFu);
+    }
   SelectObject(mem, oldBm);
   DeleteObject(canvas);
   DeleteDC(mem);
@@ -166,7 +93,7 @@ TEST_F(DrawTest, OneSceneOnAMemoryDcAndAtTheDriver) {
   ClearTrace();
   DrawScene(hdc, colourPattern, dib);
   const auto draws = Draws();
-  ASSERT_EQ(draws.size(), 5u + 1u + 1u + 6u + 2u + 1u);  // pens, polygon, hatches, patterns, DIB
+  ASSERT_EQ(draws.size(), 5u + 1u + 1u + 6u + 2u + 3u);  // pens, polygon, hatches, patterns, DIBs
   EXPECT_EQ(Field(draws[0], "path"), "{M 10,100 L 90,100}");
   EXPECT_EQ(Field(draws[5], "path"), "{M 10,128 L 90,128}");
   EXPECT_EQ(Call(draws[6]), "FillPath");
@@ -185,7 +112,12 @@ TEST_F(DrawTest, OneSceneOnAMemoryDcAndAtTheDriver) {
   EXPECT_EQ(Field(draws[14], "brush"), "pattern:7");
   EXPECT_NE(draws[14].find("bits=fmt5:2x2:"), std::string::npos);
   EXPECT_EQ(Call(draws[15]), "CopyBits");
-  EXPECT_EQ(Field(draws[15], "dst"), "180,90,203,107");
+  EXPECT_EQ(Field(draws[15], "dst"), "225,10,248,27");
+  EXPECT_EQ(Call(draws[16]), "BitBlt");
+  EXPECT_EQ(Field(draws[16], "trg"), "225,50,248,67");
+  EXPECT_EQ(Field(draws[16], "rop4"), "0x8888");
+  EXPECT_EQ(Field(draws[17], "trg"), "225,90,248,107");
+  EXPECT_EQ(Field(draws[17], "rop4"), "0x6666");
   DeleteObject(colourPattern);
 }
 
