@@ -178,4 +178,76 @@ TEST_F(DrawTest, PatternBrushesAreRealisedPastTheHatches) {
   DeleteObject(colour);
 }
 
+// The pixels of a memory DC's 24-bit bitmap as colours, rows from the top.
+std::vector<ULONG> ReadColours(HDC mem, HBITMAP bm, LONG w, LONG h) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biHeight = -h;
+  std::vector<ULONG> raw(static_cast<size_t>(w * h));
+  EXPECT_EQ(GetDIBits(mem, bm, 0, static_cast<UINT>(h), raw.data(), &bi, DIB_RGB_COLORS), h);
+  for (ULONG& v : raw) v = ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+  return raw;
+}
+
+TEST_F(DrawTest, BlitsBetweenMemoryDCsAndBandsOfDibs) {
+  HDC hdc = Open();
+  ASSERT_TRUE(hdc);
+  HDC dst = CreateCompatibleDC(hdc), src = CreateCompatibleDC(hdc);
+  HBITMAP canvas = CreateCompatibleBitmap(hdc, 6, 4);
+  HGDIOBJ oldDst = SelectObject(dst, canvas);
+  ASSERT_TRUE(PatBlt(dst, 0, 0, 6, 4, WHITENESS));
+
+  // A band of a bottom-up DIB: rows 1 and 2 from the bottom land where they belong.
+  const TestDib d = MakeDib(24, BI_RGB, false, 0, 6, 4);
+  const size_t stride = 20;
+  const BYTE* band = d.bits.data() + stride * 1;  // file rows 1 and 2 (from the bottom)
+  ASSERT_EQ(SetDIBitsToDevice(dst, 0, 0, 6, 4, 0, 0, 1, 2, band, d.bmi(), DIB_RGB_COLORS), 2);
+  std::vector<ULONG> px = ReadColours(dst, canvas, 6, 4);
+  for (LONG y = 0; y < 4; ++y)
+    for (LONG x = 0; x < 6; ++x) {
+      const ULONG want = (y == 1 || y == 2) ? d.expect[static_cast<size_t>(y * 6 + x)] : 0xFFFFFFu;
+      EXPECT_EQ(px[static_cast<size_t>(y * 6 + x)], want) << x << "," << y;
+    }
+
+  // A monochrome bitmap onto a colour memory DC: 0 bits in the text colour, 1 bits in the
+  // background colour; then stretched and mirrored.
+  const BYTE bits[8] = {0xA0, 0, 0x50, 0, 0xF0, 0, 0x00, 0};  // 4 x 4
+  HBITMAP mono = CreateBitmap(4, 4, 1, 1, bits);
+  HGDIOBJ oldSrc = SelectObject(src, mono);
+  SetTextColor(dst, 0x0000FF);
+  SetBkColor(dst, 0xFF0000);
+  ASSERT_TRUE(BitBlt(dst, 1, 0, 4, 4, src, 0, 0, SRCCOPY));
+  px = ReadColours(dst, canvas, 6, 4);
+  for (LONG y = 0; y < 4; ++y)
+    for (LONG x = 0; x < 4; ++x) {
+      const bool one = (bits[2 * y] >> (7 - x)) & 1;
+      EXPECT_EQ(px[static_cast<size_t>(y * 6 + x + 1)], one ? 0xFF0000u : 0x0000FFu) << x << "," << y;
+    }
+  ASSERT_TRUE(StretchBlt(dst, 5, 0, -4, 4, src, 0, 0, 2, 2, SRCCOPY));  // mirrored, doubled
+  px = ReadColours(dst, canvas, 6, 4);
+  for (LONG y = 0; y < 4; ++y)
+    for (LONG x = 0; x < 4; ++x) {
+      const LONG sx = x / 2, sy = y / 2;  // destination column 4 - x, from the right
+      const bool one = (bits[2 * sy] >> (7 - sx)) & 1;
+      EXPECT_EQ(px[static_cast<size_t>(y * 6 + 4 - x)], one ? 0xFF0000u : 0x0000FFu) << x << "," << y;
+    }
+  // SRCINVERT of the bitmap with itself gives black; SRCPAINT onto black the bitmap.
+  HBITMAP colour = CreateCompatibleBitmap(hdc, 6, 4);
+  SelectObject(src, colour);
+  ASSERT_TRUE(BitBlt(src, 0, 0, 6, 4, dst, 0, 0, SRCCOPY));
+  ASSERT_TRUE(BitBlt(dst, 0, 0, 6, 4, src, 0, 0, SRCINVERT));
+  EXPECT_EQ(ReadColours(dst, canvas, 6, 4), std::vector<ULONG>(24, 0u));
+  ASSERT_TRUE(BitBlt(dst, 0, 0, 6, 4, src, 0, 0, SRCPAINT));
+  EXPECT_EQ(ReadColours(dst, canvas, 6, 4), ReadColours(src, colour, 6, 4));
+
+  SelectObject(src, oldSrc);
+  SelectObject(dst, oldDst);
+  DeleteDC(src);
+  DeleteDC(dst);
+  DeleteObject(mono);
+  DeleteObject(colour);
+  DeleteObject(canvas);
+}
+
 }  // namespace
