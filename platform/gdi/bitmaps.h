@@ -97,6 +97,8 @@ typedef struct tagBITMAPINFO {
 // Bitmap objects.
 PLATFORM_API HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
 PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+// The bitmap is compatible with hdc (a DC is needed: NULL fails with ERROR_INVALID_HANDLE); with
+// CBM_INIT the DIB's colours are converted into it.
 PLATFORM_API HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
                                     const BITMAPINFO* pbmi, UINT iUsage);
 // Rows start .. start + cLines - 1 of the DIB (counted from its bottom row for bottom-up DIBs)

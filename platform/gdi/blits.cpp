@@ -45,8 +45,8 @@ BOOL BlitFromDC(DeviceContext& dc, const RECTL& dst, HDC hdcSrc, int64_t xs, int
   return DoBlit(dc, d, &src, rop3);
 }
 
-// A blit from a DIB's surface: the source rectangle in DIB rows (counted from the bottom row
-// for a bottom-up DIB), firstRow the DIB row of the surface's... band start.
+// A blit from a DIB's surface: the source rectangle in DIB rows (counted from the bottom row for
+// a bottom-up DIB); bandStart is the DIB row (counted the same way) of the band the surface holds.
 BOOL BlitFromDib(DeviceContext& dc, RECTL dst, DibSource& dib, int64_t xs, int64_t ys, int64_t ws, int64_t hs,
                  int64_t bandStart, ULONG rop3) {
   if (ws < 0) {

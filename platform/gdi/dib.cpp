@@ -59,7 +59,7 @@ XLATEOBJ* DibSource::DeviceXlate() {
 
 bool DibSource::Open(const BITMAPINFO* pbmi, UINT usage, const void* bits, uint64_t bandRows) {
   if (!pbmi) return Bad();
-  if (usage == DIB_PAL_COLORS || usage > DIB_PAL_COLORS) return Bad();
+  if (usage != DIB_RGB_COLORS) return Bad();  // palette indices need a logical palette, which no DC has
   const BITMAPINFOHEADER& h = pbmi->bmiHeader;
   if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biPlanes != 1) return Bad();
   const ULONG format = FormatOf(h.biBitCount);
