@@ -2,6 +2,7 @@
 // realises on demand (BRUSHOBJ_pvGetRbrush). DDI brushes are cached per PDEV (and, for hatches,
 // per background colour) until the PDEV goes or the brush is deleted.
 #include "platform/gdi/internal/dc_call.h"
+#include "platform/gdi/internal/dib.h"
 #include "platform/gdi/internal/hatch.h"
 
 namespace velq::plat::gdi {
@@ -28,20 +29,26 @@ void BrushObject::Drop(uint64_t pdev) {
   }
 }
 
-BRUSHOBJ* BrushObject::Realise(const RealisationTarget& t, COLORREF bk, bool* firstOnPdev) {
+bool BrushObject::MonoPattern() const { return pattern && pattern->format() == BMF_1BPP; }
+
+BRUSHOBJ* BrushObject::Realise(const RealisationTarget& t, COLORREF bk, bool* firstOnPdev, COLORREF text) {
   *firstOnPdev = false;
   if (lb.lbStyle == BS_NULL) return nullptr;
   const bool hatch = lb.lbStyle == BS_HATCHED;
-  if (!hatch) bk = 0;  // a solid colour does not depend on the background
+  const bool mono = MonoPattern();
+  if (!hatch && !mono) bk = 0;  // a solid colour or a colour pattern does not depend on the DC's colours
+  if (!mono) text = 0;
+  bk &= 0x00FFFFFFu;
+  text &= 0x00FFFFFFu;
   std::lock_guard<std::mutex> lock(mu);
   bool known = false;
   for (const Realisation& r : cache) {
     if (r.pdev != t.serial) continue;
     known = true;
-    if (r.bk == bk) return r.pbo;
+    if (r.bk == bk && r.text == text) return r.pbo;
   }
   cache.reserve(cache.size() + 1);
-  Realisation r{t.serial, bk, nullptr, nullptr};
+  Realisation r{t.serial, bk, text, nullptr, nullptr};
   EngineBrushDesc desc;
   desc.psoTarget = t.pso;
   if (hatch) {
@@ -51,6 +58,15 @@ BRUSHOBJ* BrushObject::Realise(const RealisationTarget& t, COLORREF bk, bool* fi
     desc.psoPattern = StandardHatchSurface(desc.iHatch);
     if (!desc.psoPattern) return nullptr;
     r.pxlo = MakeTwoColourXlate(bk & 0x00FFFFFFu, lb.lbColor & 0x00FFFFFFu);
+    if (!r.pxlo) return nullptr;
+    desc.pxlo = r.pxlo;
+  } else if (pattern) {
+    // A pattern: its own surface and translation, under a pattern number past the hatches (the
+    // first of them, HS_DDI_MAX, some drivers read as a plain colour). A monochrome pattern's 0
+    // bits take the text colour and its 1 bits the background colour of the call.
+    desc.iHatch = HS_DDI_MAX + 1;
+    desc.psoPattern = pattern->surface();
+    r.pxlo = mono ? MakeTwoColourXlate(text, bk) : XlateToDevice(pattern->colors());
     if (!r.pxlo) return nullptr;
     desc.pxlo = r.pxlo;
   } else {
@@ -83,6 +99,10 @@ PLATFORM_API HBRUSH CreateBrushIndirect(const LOGBRUSH* plbrush) {
   return Guarded<HBRUSH>(nullptr, [&]() -> HBRUSH {
     if (!plbrush) return Fail<HBRUSH>(nullptr, ERROR_INVALID_PARAMETER);
     const LOGBRUSH& lb = *plbrush;
+    if (lb.lbStyle == BS_PATTERN) {
+      if (!lb.lbHatch) return Fail<HBRUSH>(nullptr, ERROR_INVALID_PARAMETER);
+      return MakePatternBrush(reinterpret_cast<HGDIOBJ>(lb.lbHatch));
+    }
     const bool ok = lb.lbStyle == BS_SOLID || lb.lbStyle == BS_NULL ||
                     (lb.lbStyle == BS_HATCHED && lb.lbHatch <= HS_DIAGCROSS);
     if (!ok) return Fail<HBRUSH>(nullptr, ERROR_INVALID_PARAMETER);

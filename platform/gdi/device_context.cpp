@@ -186,6 +186,11 @@ PLATFORM_API BOOL DeleteDC(HDC hdc) {
     std::lock_guard<std::recursive_mutex> lock(dc->mu);
     if (dc->deleting) return Fail<BOOL>(FALSE, ERROR_INVALID_HANDLE);
     dc->deleting = true;
+    if (dc->memory) {
+      DeleteMemoryDC(*dc);
+      HandleTable::Instance().Remove(hdc, KindMask(HandleKind::Gdi));
+      return TRUE;
+    }
     if (dc->doc != DocState::None) AbortDocument(*dc);
     SendEvent(*dc, hdc, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
     DisablePdev(*dc->driver, dc->pdev);

@@ -32,13 +32,20 @@ MIX MixOf(const DcAttributes& a) {
   return static_cast<ULONG>(a.rop2) | (back << 8);
 }
 
+XFORML ToXforml(const Matrix& m) {
+  return XFORML{static_cast<FLOATL>(m.m11), static_cast<FLOATL>(m.m12), static_cast<FLOATL>(m.m21),
+                static_cast<FLOATL>(m.m22), static_cast<FLOATL>(m.dx),  static_cast<FLOATL>(m.dy)};
+}
+
+}  // namespace
+
 // The DDI brush of a GDI brush on the DC's PDEV; nullptr for none (a null brush) with the last
 // error left alone, or on failure with it set (failed then true).
 BRUSHOBJ* DdiBrush(DeviceContext& dc, const std::shared_ptr<BrushObject>& b, bool* failed) {
   *failed = false;
   if (!b || b->lb.lbStyle == BS_NULL) return nullptr;
   bool first = false;
-  BRUSHOBJ* pbo = b->Realise(RealisationTarget{dc.pdev.serial, dc.pdev.pso}, dc.attrs.bkColor, &first);
+  BRUSHOBJ* pbo = b->Realise(RealisationTarget{dc.pdev.serial, dc.pdev.pso}, dc.attrs.bkColor, &first, dc.attrs.textColor);
   if (first) {
     auto& list = dc.pdev.realised;
     // Brushes come and go through a long job: forget the freed ones now and then.
@@ -49,13 +56,6 @@ BRUSHOBJ* DdiBrush(DeviceContext& dc, const std::shared_ptr<BrushObject>& b, boo
   *failed = pbo == nullptr;
   return pbo;
 }
-
-XFORML ToXforml(const Matrix& m) {
-  return XFORML{static_cast<FLOATL>(m.m11), static_cast<FLOATL>(m.m12), static_cast<FLOATL>(m.m21),
-                static_cast<FLOATL>(m.m22), static_cast<FLOATL>(m.dx),  static_cast<FLOATL>(m.dy)};
-}
-
-}  // namespace
 
 bool CanDraw(const DeviceContext& dc) {
   if (dc.ic) return Fail<bool>(false, ERROR_INVALID_FUNCTION);
@@ -97,6 +97,7 @@ BOOL DrawPath(DeviceContext& dc, PATHOBJ* ppo, bool stroke, bool fill) {
   if (brush && brush->lb.lbStyle == BS_NULL) brush = nullptr;
   if (!pen && !brush) return TRUE;
   if (ppo->cCurves == 0) return TRUE;  // no line and no curve: nothing to draw
+  if (dc.memory) return MemoryDrawPath(dc, ppo, pen, brush);
 
   SURFOBJ* pso = dc.pdev.pso;
   const FLONG caps = dc.pdev.devinfo.flGraphicsCaps;
@@ -185,6 +186,7 @@ BOOL BrushBlt(DeviceContext& dc, RECTL rcl, const std::shared_ptr<BrushObject>& 
   const bool usesPattern = ((rop3 >> 4) & 0x0Fu) != (rop3 & 0x0Fu);
   if (rcl.left > rcl.right) std::swap(rcl.left, rcl.right);
   if (rcl.top > rcl.bottom) std::swap(rcl.top, rcl.bottom);
+  if (dc.memory) return MemoryBrushBlt(dc, rcl, brush, rop3);
   SURFOBJ* pso = dc.pdev.pso;
   CallClip clip(dc, rcl);
   if (clip.Empty()) return TRUE;

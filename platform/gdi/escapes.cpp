@@ -83,7 +83,7 @@ int SendEscape(HDC hdc, int iEscape, int cjIn, const void* in, int cjOut, void* 
   auto dc = FindDC(hdc);
   if (!dc) return SP_ERROR;
   std::lock_guard<std::recursive_mutex> lock(dc->mu);
-  if (!dc->pdev.pso) return Fail(SP_ERROR, ERROR_INVALID_HANDLE);
+  if (!dc->pdev.pso || dc->memory) return Fail(SP_ERROR, ERROR_INVALID_HANDLE);
   void* input = const_cast<void*>(in);
   if (dc->eventDepth == 0) {
     DOCEVENT_ESCAPE ev{iEscape, cjIn, input};

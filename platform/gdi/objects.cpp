@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/gdi/internal/bitmap_object.h"
 #include "platform/gdi/internal/dc_call.h"
 
 namespace velq::plat::gdi {
@@ -103,6 +104,8 @@ PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       case OBJ_BRUSH:
         slot = &dc.attrs.brush;
         break;
+      case OBJ_BITMAP:
+        return SelectBitmap(dc, obj);
       default:
         return Fail<HGDIOBJ>(nullptr, ERROR_INVALID_HANDLE);
     }
@@ -116,6 +119,7 @@ PLATFORM_API HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
   return WithDC<HGDIOBJ>(hdc, nullptr, [&](DeviceContext& dc) -> HGDIOBJ {
     if (type == OBJ_PEN || type == OBJ_EXTPEN) return dc.attrs.pen.handle();
     if (type == OBJ_BRUSH) return dc.attrs.brush.handle();
+    if (type == OBJ_BITMAP && dc.memory) return dc.bitmap.handle();
     return Fail<HGDIOBJ>(nullptr, ERROR_INVALID_PARAMETER);
   });
 }
@@ -139,7 +143,7 @@ PLATFORM_API BOOL DeleteObject(HGDIOBJ h) {
 PLATFORM_API DWORD GetObjectType(HGDIOBJ h) {
   return Guarded<DWORD>(0, [&]() -> DWORD {
     auto any = HandleTable::Instance().Lookup(h, KindMask(HandleKind::Gdi));
-    if (std::dynamic_pointer_cast<DeviceContext>(any)) return OBJ_DC;
+    if (auto dc = std::dynamic_pointer_cast<DeviceContext>(any)) return dc->memory ? OBJ_MEMDC : OBJ_DC;
     auto obj = FindObject(h);
     return obj ? obj->type : 0;
   });
@@ -151,7 +155,10 @@ PLATFORM_API int GetObjectW(HGDIOBJ h, int c, LPVOID pv) {
     if (!obj) return 0;
     if (c < 0) return Fail<int>(0, ERROR_INVALID_PARAMETER);
     std::vector<BYTE> data;
-    if (obj->type == OBJ_BRUSH) {
+    if (obj->type == OBJ_BITMAP) {
+      const BITMAP bm = BitmapRecord(*static_cast<BitmapObject*>(obj.get()));
+      data.assign(reinterpret_cast<const BYTE*>(&bm), reinterpret_cast<const BYTE*>(&bm) + sizeof bm);
+    } else if (obj->type == OBJ_BRUSH) {
       const LOGBRUSH& lb = static_cast<BrushObject*>(obj.get())->lb;
       data.assign(reinterpret_cast<const BYTE*>(&lb), reinterpret_cast<const BYTE*>(&lb) + sizeof lb);
     } else if (obj->type == OBJ_PEN) {

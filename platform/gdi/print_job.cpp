@@ -40,7 +40,7 @@ bool OnJobWrite(void* context, DWORD error) noexcept {
 // The DC of a document or page call: a DC, not an IC.
 std::shared_ptr<DeviceContext> FindPrinterDC(HDC hdc) {
   auto dc = FindDC(hdc);
-  if (dc && dc->ic) return Fail<std::shared_ptr<DeviceContext>>(nullptr, ERROR_INVALID_HANDLE);
+  if (dc && (dc->ic || dc->memory)) return Fail<std::shared_ptr<DeviceContext>>(nullptr, ERROR_INVALID_HANDLE);
   return dc;
 }
 

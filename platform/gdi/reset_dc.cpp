@@ -67,7 +67,7 @@ PLATFORM_API HDC ResetDCW(HDC hdc, const DEVMODEW* pdm) {
     auto dc = FindDC(hdc);
     if (!dc) return nullptr;
     std::lock_guard<std::recursive_mutex> lock(dc->mu);
-    if (dc->deleting) return Fail<HDC>(nullptr, ERROR_INVALID_HANDLE);
+    if (dc->deleting || dc->memory) return Fail<HDC>(nullptr, ERROR_INVALID_HANDLE);
     return ResetDeviceContext(*dc, pdm);
   });
 }

@@ -3,13 +3,15 @@
 velq_test(graphics_module LABEL graphics
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/module_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/print_job_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/gdi_scene_road_test.cpp
           LIBS velq_graphics velq_print)
 add_dependencies(graphics_module Velq2t Velq2t5 Velq2t1)
 
 # velq-print, the main job, run as a program.
 velq_test(tools_print_command LABEL tools
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/print_command_test.cpp
-          LIBS velq_model)
+                  ${CMAKE_CURRENT_LIST_DIR}/print_image_test.cpp
+          LIBS velq_model velq_print)
 add_dependencies(tools_print_command velq-print Velq2tJ)
 
 # Hostile DEVMODEs and stored printer parts through the whole road, each job in a child process.

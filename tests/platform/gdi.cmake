@@ -17,3 +17,9 @@ velq_test(platform_gdi_drawing LABEL platform
                   ${CMAKE_CURRENT_LIST_DIR}/gdi_draw_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/gdi_hatch_test.cpp)
 add_dependencies(platform_gdi_drawing gdimod_trace_driver)
+
+velq_test(platform_gdi_bitmaps LABEL platform
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/gdi_bitmap_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/gdi_blit_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/gdi_scene_test.cpp)
+add_dependencies(platform_gdi_bitmaps gdimod_trace_driver gdimod_trace_ui)

@@ -24,6 +24,15 @@ const char kUsage[] =
     "  --driver-dir DIR          the family's driver folder (default: drivers/Velq2t of the build)\n"
     "  --spool-root DIR          the spool root (default: VELQ_SPOOL_ROOT, or the per-user one)\n"
     "  --pages N                 pages of the job (default 1)\n"
+    "  --content sample|vector|image|blank\n"
+    "                            what the pages show: the sample document (default; its pages\n"
+    "                            show vector art with pens, curves, fills, hatches, a clip path\n"
+    "                            and a turned group, and, when it has more than one page, the last\n"
+    "                            shows the photo); on every page the benchmark page of 500 filled\n"
+    "                            and stroked paths; on every page a photo-like RGB image of\n"
+    "                            2400 x 3000 pixels placed by StretchDIBits at 300 dpi (shrunk to\n"
+    "                            the printable area when it is larger); or nothing\n"
+    "  --image FILE              with --content image (implied): this PNG in place of the photo\n"
     "  --paper NAME|CODE         a paper of the model (\"A4\", \"Letter\"...) or its DEVMODE code\n"
     "  --orientation portrait|landscape\n"
     "  --copies N\n"
@@ -35,11 +44,7 @@ const char kUsage[] =
     "                            stored with the printer; may be given more than once\n"
     "  --document TITLE          the document name (default \"Velq print job\")\n"
     "  --output FILE             the print stream (default velq-job.ps)\n"
-    "  --content sample|vector   what the pages show: the sample document (default; its pages\n"
-    "                            cycle through the kinds of drawing the system prints: vector\n"
-    "                            art with pens, curves, fills, hatches, a clip path and a turned\n"
-    "                            group) or, on every page, the benchmark page of 500 filled and\n"
-    "                            stroked paths\n"
+
     "  --png PREFIX              also render the pages with Ghostscript to PREFIX-1.png, ...\n"
     "  --dpi N                   PNG resolution (default 72)\n"
     "  --help                    this text\n"
@@ -105,11 +110,21 @@ ParseResult ParsePrintArgs(const std::vector<std::string>& args, PrintRequest* r
     else if (opt == "--png")
       r->pngPrefix = v;
     else if (opt == "--content") {
-      if (v != "sample" && v != "vector") {
-        *why = "--content is sample or vector, not \"" + v + "\"";
+      if (v == "sample")
+        r->content = Content::Sample;
+      else if (v == "vector")
+        r->content = Content::Vector;
+      else if (v == "image")
+        r->content = Content::Image;
+      else if (v == "blank")
+        r->content = Content::Blank;
+      else {
+        *why = "--content is sample, vector, image or blank, not \"" + v + "\"";
         return ParseResult::Error;
       }
-      r->content = v == "vector" ? Content::Vector : Content::Sample;
+    } else if (opt == "--image") {
+      r->imageFile = v;
+      r->content = Content::Image;
     }
     else if (opt == "--pages" || opt == "--copies" || opt == "--dpi") {
       int n = 0;
@@ -133,6 +148,10 @@ ParseResult ParsePrintArgs(const std::vector<std::string>& args, PrintRequest* r
       *why = "option " + opt + " needs a value";
       return ParseResult::Error;
     }
+  }
+  if (!r->imageFile.empty() && r->content != Content::Image) {
+    *why = "--image goes with --content image";
+    return ParseResult::Error;
   }
   if (!r->settings.orientation.empty() && r->settings.orientation != "portrait" &&
       r->settings.orientation != "landscape") {

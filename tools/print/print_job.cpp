@@ -18,6 +18,7 @@
 #include "platform/kernel/module.h"
 #include "platform/spooler/spooler.h"
 #include "tools/print/ghostscript_png.h"
+#include "tools/print/page_image.h"
 #include "tools/spooladm/spool_commands.h"
 
 namespace velq::print {
@@ -202,6 +203,14 @@ std::string GdiFailure(const char* call) {
 // its pages. Returns the job id, 0 on failure.
 int PrintThroughGdi(const std::u16string& printer, const std::vector<BYTE>& devmode, const PrintRequest& r,
                     const std::string& output, std::string* error, bool* finishing) {
+  PageImage image;
+  if (r.content == Content::Image || (r.content == Content::Sample && r.pages > 1)) {
+    if (!r.imageFile.empty()) {
+      if (!LoadPngImage(r.imageFile, &image, error)) return 0;
+    } else {
+      image = MakePhoto(kPhotoWidth, kPhotoHeight);
+    }
+  }
   HDC hdc = CreateDCW(u"winspool", printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (hdc == nullptr) {
     *error = GdiFailure("CreateDCW");
@@ -228,7 +237,21 @@ int PrintThroughGdi(const std::u16string& printer, const std::vector<BYTE>& devm
       DeleteDC(hdc);
       return 0;
     }
-    const bool drawn = r.content == Content::Vector ? DrawBenchmarkPage(hdc) : DrawSamplePage(hdc, page);
+    bool drawn = true;
+    switch (r.content) {
+      case Content::Blank:
+        break;
+      case Content::Vector:
+        drawn = DrawBenchmarkPage(hdc);
+        break;
+      case Content::Image:
+        drawn = DrawImagePage(hdc, image);
+        break;
+      case Content::Sample:
+        // The sample document ends with the photo when it has more than one page.
+        drawn = r.pages > 1 && page == r.pages ? DrawImagePage(hdc, image) : DrawSamplePage(hdc, page);
+        break;
+    }
     if (!drawn) {
       *error = GdiFailure("drawing") + " on page " + std::to_string(page);
       AbortDoc(hdc);

@@ -106,6 +106,10 @@ struct DeviceContext : KernelObject {
 
   // The path of BeginPath .. EndPath (null: none).
   std::shared_ptr<PathBracket> path;
+
+  // A memory DC: no driver; pdev.pso is the selected bitmap's surface, drawn by the raster core.
+  bool memory = false;
+  ObjectRef bitmap;
 };
 
 // The DC of hdc, or nullptr with ERROR_INVALID_HANDLE.
@@ -126,6 +130,9 @@ bool CompletePdev(const GraphicsDriver& drv, Pdev& p);
 // DrvDisableSurface (when the surface was enabled), DrvDisablePDEV and the engine device; the last
 // error is kept.
 void DisablePdev(const GraphicsDriver& drv, Pdev& p);
+
+// Lets a memory DC's bitmap and selected objects go (DeleteDC).
+void DeleteMemoryDC(DeviceContext& dc);
 
 // Aborts the DC's document: ABORTDOC, DrvEndDoc(ED_ABORTDOC), the job aborted and ended. The
 // last error is kept.

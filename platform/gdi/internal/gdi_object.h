@@ -12,6 +12,10 @@
 #include "platform/engine/objects.h"
 #include "platform/gdi/gdi_objects.h"
 
+namespace velq::plat::raster {
+class Bitmap;
+}
+
 namespace velq::plat::gdi {
 
 struct GdiObject : KernelObject {
@@ -30,10 +34,14 @@ struct RealisationTarget {
 
 struct BrushObject : GdiObject {
   LOGBRUSH lb{};
+  // BS_PATTERN: a copy of the pattern bitmap, taken when the brush was made.
+  std::shared_ptr<raster::Bitmap> pattern;
+  bool MonoPattern() const;
 
   struct Realisation {
     uint64_t pdev;
-    COLORREF bk;  // the background colour of a hatch's translation table
+    COLORREF bk;    // the background colour of a hatch's or monochrome pattern's translation table
+    COLORREF text;  // the text colour of a monochrome pattern's translation table
     BRUSHOBJ* pbo;
     XLATEOBJ* pxlo;
   };
@@ -42,10 +50,10 @@ struct BrushObject : GdiObject {
 
   BrushObject() { type = OBJ_BRUSH; }
   ~BrushObject() override;
-  // The DDI brush for the PDEV and background colour (made and cached on first use), or nullptr
-  // for a null brush or with the last error set. The first realisation on a PDEV registers the
-  // brush with it (see Pdev::realised).
-  BRUSHOBJ* Realise(const RealisationTarget& t, COLORREF bk, bool* firstOnPdev);
+  // The DDI brush for the PDEV and background colour (and text colour, for a monochrome
+  // pattern) (made and cached on first use), or nullptr for a null brush or with the last error
+  // set. The first realisation on a PDEV registers the brush with it (see Pdev::realised).
+  BRUSHOBJ* Realise(const RealisationTarget& t, COLORREF bk, bool* firstOnPdev, COLORREF text = 0);
   // Drops the realisations for one PDEV.
   void Drop(uint64_t pdev);
 };
@@ -102,6 +110,9 @@ std::shared_ptr<GdiObject> FindObject(HGDIOBJ h);
 HGDIOBJ InsertObject(std::shared_ptr<GdiObject> obj);
 // The stock object i (WHITE_BRUSH .. NULL_PEN), made on first use; nullptr for another index.
 std::shared_ptr<GdiObject> StockObject(int i);
+
+// A BS_PATTERN brush of a copy of the bitmap hbm; NULL with the last error (patterns_brush.cpp).
+HBRUSH MakePatternBrush(HGDIOBJ hbm);
 
 // A pen's brush for a colour or LOGBRUSH (LOGBRUSH checked by the caller).
 std::shared_ptr<BrushObject> MakeBrush(const LOGBRUSH& lb);

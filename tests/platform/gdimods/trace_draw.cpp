@@ -6,7 +6,9 @@
 // module serves as the benchmarks' null driver.
 //
 // Script: "drv.drawfail=<Name>" (or "all") makes that drawing entry answer FALSE;
-// "drv.realize=fail" makes DrvRealizeBrush fail.
+// "drv.realize=fail" makes DrvRealizeBrush fail; "drv.pixels=1" adds to the blit entries the
+// source's pixels through its translation ("px=RRGGBB,..." row by row from the top, rows
+// separated by "/"; colours 0x00BBGGRR as six hex digits) for sources of up to 512 pixels.
 #include "tests/platform/gdimods/trace_draw.h"
 
 #include <cstdarg>
@@ -151,6 +153,36 @@ std::string SurfaceText(SURFOBJ* pso) {
   return head + Format("%016llx", h);
 }
 
+// One pixel of a bitmap surface, its value in the surface's format.
+ULONG PixelAt(SURFOBJ* pso, LONG x, LONG y) {
+  const auto* row = static_cast<const BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta;
+  switch (pso->iBitmapFormat) {
+    case BMF_1BPP: return (row[x / 8] >> (7 - x % 8)) & 1u;
+    case BMF_4BPP: return (x & 1) ? row[x / 2] & 0x0Fu : row[x / 2] >> 4;
+    case BMF_8BPP: return row[x];
+    case BMF_16BPP: return row[2 * x] | (ULONG{row[2 * x + 1]} << 8);
+    case BMF_24BPP: return row[3 * x] | (ULONG{row[3 * x + 1]} << 8) | (ULONG{row[3 * x + 2]} << 16);
+    case BMF_32BPP:
+      return row[4 * x] | (ULONG{row[4 * x + 1]} << 8) | (ULONG{row[4 * x + 2]} << 16) | (ULONG{row[4 * x + 3]} << 24);
+    default: return 0;
+  }
+}
+
+std::string PixelsText(SURFOBJ* pso, XLATEOBJ* pxlo) {
+  if (Script("drv.pixels") != "1" || !pso || pso->iType != STYPE_BITMAP || !pso->pvScan0) return "";
+  if (static_cast<long long>(pso->sizlBitmap.cx) * pso->sizlBitmap.cy > 512) return " px=big";
+  std::string out = " px=";
+  for (LONG y = 0; y < pso->sizlBitmap.cy; ++y) {
+    if (y) out += "/";
+    for (LONG x = 0; x < pso->sizlBitmap.cx; ++x) {
+      const ULONG v = PixelAt(pso, x, y);
+      const ULONG c = pxlo ? XLATEOBJ_iXlate(pxlo, v) : (v & 0xFFFFFFu);
+      out += Format(x ? ",%06X" : "%06X", c & 0xFFFFFFu);
+    }
+  }
+  return out;
+}
+
 std::string XlateText(XLATEOBJ* pxlo) {
   if (!pxlo) return "NULL";
   if (pxlo->flXlate & XO_TRIVIAL) return "trivial";
@@ -247,18 +279,19 @@ BOOL DrawStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* p
 BOOL DrawBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
                 POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
   if (!Tracing()) return TRUE;
-  Trace("ddi BitBlt pdev=%d trg=%s src=%s srcpt=%s mask=%s maskpt=%s clip=%s xlate=%s brush=%s org=%s rop4=0x%04X",
+  Trace("ddi BitBlt pdev=%d trg=%s src=%s srcpt=%s mask=%s maskpt=%s clip=%s xlate=%s brush=%s org=%s rop4=0x%04X%s",
         PdevId(psoTrg), prclTrg ? Rect(*prclTrg).c_str() : "NULL", SurfaceText(psoSrc).c_str(),
         Point(pptlSrc).c_str(), SurfaceText(psoMask).c_str(), Point(pptlMask).c_str(), ClipText(pco).c_str(),
-        XlateText(pxlo).c_str(), BrushText(pbo).c_str(), Point(pptlBrush).c_str(), rop4);
+        XlateText(pxlo).c_str(), BrushText(pbo).c_str(), Point(pptlBrush).c_str(), rop4,
+        PixelsText(psoSrc, pxlo).c_str());
   return Answer("BitBlt");
 }
 
 BOOL DrawCopyBits(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst, POINTL* pptlSrc) {
   if (!Tracing()) return TRUE;
-  Trace("ddi CopyBits pdev=%d dst=%s src=%s srcpt=%s clip=%s xlate=%s", PdevId(psoDst),
+  Trace("ddi CopyBits pdev=%d dst=%s src=%s srcpt=%s clip=%s xlate=%s%s", PdevId(psoDst),
         prclDst ? Rect(*prclDst).c_str() : "NULL", SurfaceText(psoSrc).c_str(), Point(pptlSrc).c_str(),
-        ClipText(pco).c_str(), XlateText(pxlo).c_str());
+        ClipText(pco).c_str(), XlateText(pxlo).c_str(), PixelsText(psoSrc, pxlo).c_str());
   return Answer("CopyBits");
 }
 
@@ -266,10 +299,11 @@ BOOL DrawStretchBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
                     COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDst, RECTL* prclSrc, POINTL* pptlMask,
                     ULONG iMode) {
   if (!Tracing()) return TRUE;
-  Trace("ddi StretchBlt pdev=%d dst=%s src=%s srcrect=%s mask=%s maskpt=%s clip=%s xlate=%s ca=%s htorg=%s mode=%u",
+  Trace("ddi StretchBlt pdev=%d dst=%s src=%s srcrect=%s mask=%s maskpt=%s clip=%s xlate=%s ca=%s htorg=%s mode=%u%s",
         PdevId(psoDst), prclDst ? Rect(*prclDst).c_str() : "NULL", SurfaceText(psoSrc).c_str(),
         prclSrc ? Rect(*prclSrc).c_str() : "NULL", SurfaceText(psoMask).c_str(), Point(pptlMask).c_str(),
-        ClipText(pco).c_str(), XlateText(pxlo).c_str(), pca ? "set" : "NULL", Point(pptlHTOrg).c_str(), iMode);
+        ClipText(pco).c_str(), XlateText(pxlo).c_str(), pca ? "set" : "NULL", Point(pptlHTOrg).c_str(), iMode,
+        PixelsText(psoSrc, pxlo).c_str());
   return Answer("StretchBlt");
 }
 
