@@ -1,12 +1,12 @@
 // What the print command draws on its pages, through the GDI client as an application draws:
-// the sample document's pages, and the benchmark page of 500 paths.
+// the sample document's pages, the benchmark page of 500 paths, the image page, or nothing.
 #pragma once
 
 #include "platform/gdi/gdi.h"
 
 namespace velq::print {
 
-enum class Content { Sample, Vector };
+enum class Content { Sample, Vector, Image, Blank };
 
 // The benchmark page: 500 paths, path i at x = 36 + (i mod 25) x 21 pt, y = 36 + (i div 25) x
 // 35 pt: move to (x, y), a curve through (x + 10, y - 8), (x + 14, y + 20) to (x + 18, y + 10), a
