@@ -48,7 +48,11 @@ struct DcAttributes {
   Matrix world;
   ObjectRef pen;
   ObjectRef brush;
+  ObjectRef font;  // empty: the stock SYSTEM_FONT
 };
+
+struct DeviceFontList;
+struct TextState;
 
 // One PDEV of the DC: the engine device it was enabled on, the driver's PDEV and surface, its
 // answers, and the DEVMODE it was enabled with (kept for its life).
@@ -63,6 +67,7 @@ struct Pdev {
   HSURF patterns[HS_DDI_MAX]{};
   uint64_t serial = 0;  // names the PDEV in brush realisations; never reused
   std::vector<std::weak_ptr<BrushObject>> realised;  // brushes realised on this PDEV
+  std::shared_ptr<const DeviceFontList> deviceFonts;  // asked of the driver on first use
 
   DEVMODEW* Devmode() { return devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()); }
 };
@@ -99,6 +104,7 @@ struct DeviceContext : KernelObject {
   DWORD spoolError = 0;     // the job's last write error
   ABORTPROC abortProc = nullptr;
 
+  std::shared_ptr<TextState> text;  // the realised font
 };
 
 // The DC of hdc, or nullptr with ERROR_INVALID_HANDLE.
