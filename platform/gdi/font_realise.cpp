@@ -140,6 +140,9 @@ bool Build(DeviceContext& dc, const std::shared_ptr<FontObject>& font, RealisedF
     rf.pfo = CreateTrueTypeFontObject(rf.face, how);
     if (!rf.pfo) return false;
   }
+  // Whole logical units, as the text metrics give them.
+  rf.ascent = std::round(rf.ascent * rf.logPerY) / rf.logPerY;
+  rf.descent = std::round(rf.descent * rf.logPerY) / rf.logPerY;
   return true;
 }
 

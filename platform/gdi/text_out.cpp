@@ -21,7 +21,8 @@ constexpr UINT kVertical = TA_BASELINE;  // TA_TOP 0, TA_BOTTOM, TA_BASELINE
 Vec Add(Vec a, Vec b, double k) { return Vec{a.x + b.x * k, a.y + b.y * k}; }
 Vec Map(const Matrix& m, Vec p) { return Vec{p.x * m.m11 + p.y * m.m21 + m.dx, p.x * m.m12 + p.y * m.m22 + m.dy}; }
 
-// The bounds of device points (right and bottom exclusive); false outside the device range.
+// The bounds of device points, corners rounded as glyph origins are (right and bottom exclusive,
+// at least one pixel); false outside the device range.
 bool Bounds(const Vec* pts, size_t n, RECTL* out) {
   double l = pts[0].x, t = pts[0].y, r = l, b = t;
   for (size_t i = 1; i < n; ++i) {
@@ -30,9 +31,9 @@ bool Bounds(const Vec* pts, size_t n, RECTL* out) {
     t = std::min(t, pts[i].y);
     b = std::max(b, pts[i].y);
   }
-  for (double v : {l, t, r, b})
-    if (!(std::fabs(v) < kMaxDeviceCoord - 1)) return false;
-  *out = RECTL{LONG(std::floor(l)), LONG(std::floor(t)), LONG(std::ceil(r)), LONG(std::ceil(b))};
+  if (!RoundDevice(l, &out->left) || !RoundDevice(t, &out->top) || !RoundDevice(r, &out->right) ||
+      !RoundDevice(b, &out->bottom) || out->right >= kMaxDeviceCoord || out->bottom >= kMaxDeviceCoord)
+    return false;
   if (out->right == out->left) ++out->right;
   if (out->bottom == out->top) ++out->bottom;
   return true;

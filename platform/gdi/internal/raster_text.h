@@ -9,7 +9,7 @@
 
 namespace velq::plat::gdi {
 
-BOOL RasterTextOut(const raster::PixelView& dst, STROBJ* pstro, const RECTL* prclExtra, const RECTL* prclOpaque,
+PLATFORM_CPP_API BOOL RasterTextOut(const raster::PixelView& dst, STROBJ* pstro, const RECTL* prclExtra, const RECTL* prclOpaque,
                    const Region* clip, ULONG textPixel, ULONG opaquePixel) noexcept;
 
 }  // namespace velq::plat::gdi
