@@ -75,7 +75,8 @@ HGDIOBJ SelectFont(DeviceContext& dc, const std::shared_ptr<GdiObject>& obj) {
   auto font = std::static_pointer_cast<FontObject>(obj);
   std::shared_ptr<RealisedFont> rf = RealiseFontObject(dc, font);
   if (!rf) return nullptr;
-  const HGDIOBJ old = CurrentFont(dc)->handle;
+  const std::shared_ptr<FontObject> previous = CurrentFont(dc);
+  const HGDIOBJ old = previous ? previous->handle : nullptr;
   dc.attrs.font = ObjectRef(obj);
   if (!dc.text) dc.text = std::make_shared<TextState>();
   dc.text->current = std::move(rf);

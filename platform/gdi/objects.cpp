@@ -119,7 +119,10 @@ PLATFORM_API HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
   return WithDC<HGDIOBJ>(hdc, nullptr, [&](DeviceContext& dc) -> HGDIOBJ {
     if (type == OBJ_PEN || type == OBJ_EXTPEN) return dc.attrs.pen.handle();
     if (type == OBJ_BRUSH) return dc.attrs.brush.handle();
-    if (type == OBJ_FONT) return CurrentFont(dc)->handle;
+    if (type == OBJ_FONT) {
+      const auto font = CurrentFont(dc);
+      return font ? font->handle : nullptr;
+    }
     return Fail<HGDIOBJ>(nullptr, ERROR_INVALID_PARAMETER);
   });
 }

@@ -19,8 +19,9 @@
 // glyphs) go through the world and page transforms together.
 //
 // Text output (ExtTextOutW, TextOutW) on printer DCs is one DrvTextOut: glyph handles are TrueType
-// glyph indexes from the cmap, or a device font's handles through its glyph set (a character
-// without a glyph is left out); positions in device pixels; the text colour as pboFore; the
+// glyph indexes from the cmap (glyph 0 for a character the face lacks), or a device font's handles
+// through its glyph set (a character it lacks takes the default character, else it is left out);
+// positions in device pixels; the text colour as pboFore; the
 // background (ETO_OPAQUE's rectangle, or the text's box under OPAQUE background mode) as
 // prclOpaque and pboOpaque; underline and strike-out as prclExtra rectangles ended by an all-zero
 // one; the mix and the clip as for paths. An opaque rectangle without text is a DrvBitBlt

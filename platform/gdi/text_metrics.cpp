@@ -71,12 +71,13 @@ PLATFORM_API int GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
     if (lpName && c <= 0) return Fail<int>(0, ERROR_INVALID_PARAMETER);
     RealisedFont* rf = RealiseFont(dc);
     if (!rf) return 0;
-    const std::u16string& family = rf->device ? rf->deviceFace->keys.family : std::u16string();
-    std::u16string name = family;
-    if (!rf->device) {
-      const auto* base = reinterpret_cast<const BYTE*>(rf->ifi);
-      name = reinterpret_cast<const WCHAR*>(base + rf->ifi->dpwszFamilyName);
-    }
+    // The family: a device font's as checked when it was described, an engine face's from its
+    // own IFIMETRICS.
+    std::u16string name;
+    if (rf->device)
+      name = rf->deviceFace->keys.family;
+    else
+      name = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(rf->ifi) + rf->ifi->dpwszFamilyName);
     if (!lpName) return static_cast<int>(name.size() + 1);
     const size_t n = std::min(name.size(), static_cast<size_t>(c) - 1);
     std::memcpy(lpName, name.data(), n * sizeof(WCHAR));

@@ -214,6 +214,22 @@ TEST_F(FontMapperTest, BadFontsSelectNothing) {
   EXPECT_EQ(GetObjectType(GetStockObject(SYSTEM_FONT)), static_cast<DWORD>(OBJ_FONT));
 }
 
+TEST_F(FontMapperTest, FontEscapesCarryTheSelectedFont) {
+  ASSERT_TRUE(Select(Lf(u"Courier", -40)));
+  ClearTrace();
+  const BYTE id[6] = {1, 0, 0, 0, 0, 0};
+  char out[2] = {};
+  EXPECT_EQ(ExtEscape(hdc_, DOWNLOADFACE, sizeof id, reinterpret_cast<LPCSTR>(id), sizeof out, out), 3);
+  const auto lines = LinesOf("ddi FontManagement");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Field(lines[0], "font"), "DEV:2") << lines[0];
+  ASSERT_TRUE(Select(Lf(u"DejaVu Sans", -40)));
+  ClearTrace();
+  EXPECT_EQ(ExtEscape(hdc_, DOWNLOADFACE, sizeof id, reinterpret_cast<LPCSTR>(id), sizeof out, out), 3);
+  ASSERT_EQ(LinesOf("ddi FontManagement").size(), 1u);
+  EXPECT_EQ(Field(LinesOf("ddi FontManagement")[0], "font").rfind("TT:", 0), 0u);
+}
+
 struct Listed {
   std::string family, full;
   DWORD type;

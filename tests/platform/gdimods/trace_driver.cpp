@@ -16,6 +16,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/font_objects.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spooler/spooler.h"
 #include "tests/platform/gdimods/trace.h"
@@ -258,9 +259,12 @@ ULONG DrawEscape(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn
   return 2;
 }
 
-ULONG FontManagement(SURFOBJ* pso, FONTOBJ*, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID) {
-  Trace("ddi FontManagement %u pdev=%d in=%u out=%u q=%ld", iMode, IdOf(PdevOf(pso)), cjIn, cjOut,
-        Queried(iMode, cjIn, pvIn));
+ULONG FontManagement(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID) {
+  std::string font = "NULL";
+  if (pfo)
+    font = std::string((pfo->flFontType & DEVICE_FONTTYPE) ? "DEV:" : "TT:") + std::to_string(pfo->iFace);
+  Trace("ddi FontManagement %u pdev=%d in=%u out=%u q=%ld font=%s", iMode, IdOf(PdevOf(pso)), cjIn, cjOut,
+        Queried(iMode, cjIn, pvIn), font.c_str());
   return 3;
 }
 
