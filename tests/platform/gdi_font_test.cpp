@@ -6,6 +6,7 @@
 
 #include "tests/platform/gdimods/text_fixture.h"
 #include "tests/support/cyrillic_font.h"
+#include "tests/support/device_font_writer.h"
 
 namespace velq::test {
 namespace {
@@ -100,6 +101,38 @@ TEST_F(FontMapperTest, DeviceFontsByNameGiveTheirNumbers) {
     // Courier alone has a fixed pitch; the bit says so by being clear.
     EXPECT_EQ((tm.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0, i == 1);
   }
+}
+
+// A device font's metrics and advances come from the driver's answers: the AFM's font box and
+// widths at the em.
+TEST_F(FontMapperTest, DeviceFontMetricsAndAdvancesFollowTheDriver) {
+  const AfmMetrics afm = ReadAfm(UrwAfmPath("Helvetica"));
+  constexpr LONG kEm = 500;
+  ASSERT_TRUE(Select(Lf(u"Helvetica", -kEm)));
+  const TEXTMETRICW tm = Metrics();
+  EXPECT_EQ(tm.tmAscent, std::lround(afm.bboxTop * kEm / 1000.0));
+  EXPECT_EQ(tm.tmDescent, std::lround(-afm.bboxBottom * kEm / 1000.0));
+  EXPECT_EQ(tm.tmAveCharWidth, std::lround(afm.widths['x'] * kEm / 1000.0));
+  EXPECT_EQ(tm.tmCharSet, ANSI_CHARSET);
+  const std::u16string text = u"AVery Tidy Text";
+  SetTextAlign(hdc_, TA_BASELINE);
+  const std::string line = OneText([&] { EXPECT_TRUE(TextOutW(hdc_, 100, 1000, text.c_str(), int(text.size()))); });
+  const auto glyphs = Placed(line);
+  ASSERT_EQ(glyphs.size(), text.size()) << line;
+  double pen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    EXPECT_EQ(glyphs[i].hg, static_cast<unsigned>(text[i]));  // the glyph set's handles are the codes
+    EXPECT_EQ(glyphs[i].x, 100 + std::lround(pen)) << i;
+    EXPECT_EQ(glyphs[i].x, 100 + Extent(text.substr(0, i))) << i;
+    pen += std::round(afm.widths[text[i]] * kEm / 1000.0 * 16) / 16;
+  }
+  EXPECT_EQ(Field(line, "font"), "DEV");
+  EXPECT_EQ(Field(line, "text"), "{AVery Tidy Text}");
+  // A character outside the glyph set takes the default character.
+  const std::string other = OneText([&] { EXPECT_TRUE(TextOutW(hdc_, 100, 1000, u"a\u0416b", 3)); });
+  const auto g = Placed(other);
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_EQ(g[1].hg, static_cast<unsigned>('?'));
 }
 
 TEST_F(FontMapperTest, ACyrillicOnlyFaceNeedsItsCharacterSet) {
@@ -288,8 +321,10 @@ TEST_F(FontMapperTest, EnumFontFamiliesListsDeviceAndTrueTypeFamilies) {
       if (c == ' ') c = '_';
     EXPECT_EQ(Realised().face, full);
   }
-  // The hidden face is found by its name.
-  ASSERT_TRUE(Select(Lf(u"VelqCyrHidden", -30, 400, 0, RUSSIAN_CHARSET)));
+  // The hidden face is found by its name; CLIP_EMBEDDED does not steer the choice.
+  LOGFONTW hidden = Lf(u"VelqCyrHidden", -30, 400, 0, RUSSIAN_CHARSET);
+  hidden.lfClipPrecision = CLIP_EMBEDDED;
+  ASSERT_TRUE(Select(hidden));
   EXPECT_EQ(Realised().face, "VelqCyrHidden");
   // The callback's 0 stops the enumeration.
   int calls = 0;
