@@ -60,6 +60,24 @@ TEST_F(ExtTextOutTest, ExplicitAdvancesPlaceEveryGlyph) {
   EXPECT_EQ(accel & SO_FLAG_DEFAULT_PLACEMENT, 0u);
 }
 
+TEST_F(ExtTextOutTest, JustificationAndCharacterExtraWidenTheAdvances) {
+  SetTextAlign(hdc_, TA_BASELINE);
+  const std::string plain = OneText([&] { EXPECT_TRUE(TextOutW(hdc_, 0, 500, u"a b c", 5)); });
+  ASSERT_TRUE(SetTextJustification(hdc_, 21, 2));  // 11 to the first break, 10 to the second
+  const std::string justified = OneText([&] { EXPECT_TRUE(TextOutW(hdc_, 0, 500, u"a b c", 5)); });
+  const auto p = Placed(plain), j = Placed(justified);
+  ASSERT_EQ(p.size(), 5u);
+  ASSERT_EQ(j.size(), 5u);
+  const long shift[5] = {0, 0, 11, 11, 21};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(j[i].x - p[i].x, shift[i]) << i;
+  EXPECT_EQ(std::stoul(Field(justified, "accel"), nullptr, 16) & SO_FLAG_DEFAULT_PLACEMENT, 0u);
+  ASSERT_TRUE(SetTextJustification(hdc_, 0, 0));
+  SetTextCharacterExtra(hdc_, 4);
+  const auto e = Placed(OneText([&] { EXPECT_TRUE(TextOutW(hdc_, 0, 500, u"a b c", 5)); }));
+  ASSERT_EQ(e.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(e[i].x - p[i].x, 4 * i) << i;
+}
+
 TEST_F(ExtTextOutTest, AlignmentsMoveTheReferencePoint) {
   const TEXTMETRICW tm = Metrics();
   const LONG ext = Extent(u"Hi");
