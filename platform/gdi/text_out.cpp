@@ -151,6 +151,9 @@ BOOL TextOut(DeviceContext& dc, int x, int y, UINT options, const RECT* lprc, LP
     dc.attrs.current = POINT{cx, cy};
   }
 
+  // Every glyph left out: what is left is the opaque rectangle.
+  if (layout.glyphs.empty()) return opaque ? OpaqueOnly(dc, rect) : TRUE;
+
   StringDesc desc;
   desc.glyphs = layout.glyphs;
   desc.text = layout.text;

@@ -260,6 +260,10 @@ TEST_F(ExtTextOutTest, GlyphIndexTextLeavesOutIndexesPastTheFont) {
   EXPECT_EQ(g[1].x, std::lround(ft.get()->glyph->advance.x * kEm / ft.Upem()));
   const unsigned long accel = std::stoul(Field(line, "accel"), nullptr, 16);
   EXPECT_NE(accel & SO_GLYPHINDEX_TEXTOUT, 0u);
+  // Nothing but indexes past the font: no text call.
+  ClearTrace();
+  EXPECT_TRUE(ExtTextOutW(hdc_, 0, 500, ETO_GLYPH_INDEX, nullptr, indexes + 1, 1, nullptr));
+  EXPECT_TRUE(TextCalls().empty());
 }
 
 TEST_F(ExtTextOutTest, EmptyStringDrawsNothing) {
