@@ -111,7 +111,8 @@ bool MapFont(const LOGFONTW& lf, const DeviceFontList& device, const std::vector
     best.penalty = s.penalty;
   };
   if (lf.lfOutPrecision != OUT_TT_ONLY_PRECIS)
-    for (size_t i = 0; i < device.faces.size(); ++i) consider(Score(lf, name, device.faces[i].keys, true), true, i, nullptr);
+    for (size_t i = 0; i < device.faces.size(); ++i)
+      consider(Score(lf, name, device.faces[i].keys, true), true, i, nullptr);
   for (size_t i = 0; i < registry.size(); ++i)
     consider(Score(lf, name, registry[i].info.keys, false), false, i, &registry[i].info);
   if (!found) return Fail<bool>(false, ERROR_FILE_NOT_FOUND);

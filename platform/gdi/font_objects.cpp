@@ -12,7 +12,8 @@ namespace {
 bool InRange(LONG v) { return v >= -kMaxDeviceCoord && v <= kMaxDeviceCoord; }
 
 std::shared_ptr<FontObject> MakeFont(const LOGFONTW& lf) {
-  if (!InRange(lf.lfHeight) || !InRange(lf.lfWidth)) return Fail<std::shared_ptr<FontObject>>(nullptr, ERROR_INVALID_PARAMETER);
+  if (!InRange(lf.lfHeight) || !InRange(lf.lfWidth))
+    return Fail<std::shared_ptr<FontObject>>(nullptr, ERROR_INVALID_PARAMETER);
   auto font = std::make_shared<FontObject>();
   font->lf = lf;  // kept as given: its face name is only ever read through FaceNameOf
   return font;

@@ -99,7 +99,7 @@ VELQ_DECLARE_HANDLE(HFONT);
 #define NTM_ITALIC 0x00000001u
 
 // The longest string of one text call.
-#define kMaxTextChars 65536
+constexpr UINT kMaxTextChars = 65536;
 
 typedef struct tagTEXTMETRICW {
   LONG tmHeight;

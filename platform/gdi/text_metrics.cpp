@@ -27,8 +27,10 @@ void FillTextMetrics(const DeviceContext& dc, const RealisedFont& rf, TEXTMETRIC
   tm->tmDescent = Round(rf.descent * rf.logPerY);
   tm->tmHeight = tm->tmAscent + tm->tmDescent;
   tm->tmInternalLeading = std::max<LONG>(0, tm->tmHeight - Round(rf.upem * ky));
-  const double gap = double(ifi.fwdMacLineGap) -
-                     ((double(ifi.fwdWinAscender) + ifi.fwdWinDescender) - (double(ifi.fwdMacAscender) - ifi.fwdMacDescender));
+  // The line gap beyond what the Windows ascender and descender already hold.
+  const double winCell = double(ifi.fwdWinAscender) + ifi.fwdWinDescender;
+  const double macCell = double(ifi.fwdMacAscender) - ifi.fwdMacDescender;
+  const double gap = double(ifi.fwdMacLineGap) - (winCell - macCell);
   tm->tmExternalLeading = std::max<LONG>(0, Round(gap * ky));
   tm->tmAveCharWidth = Round(ifi.fwdAveCharWidth * kx);
   tm->tmMaxCharWidth = Round(ifi.fwdMaxCharInc * kx);
@@ -88,7 +90,8 @@ PLATFORM_API int GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
 
 PLATFORM_API BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
   return WithDC<BOOL>(hdc, FALSE, [&](DeviceContext& dc) -> BOOL {
-    if (!psizl || c < 0 || c > kMaxTextChars || (c > 0 && !lpString)) return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
+    if (!psizl || c < 0 || static_cast<UINT>(c) > kMaxTextChars || (c > 0 && !lpString))
+      return Fail<BOOL>(FALSE, ERROR_INVALID_PARAMETER);
     RealisedFont* rf = RealiseFont(dc);
     if (!rf) return FALSE;
     TextLayout layout;

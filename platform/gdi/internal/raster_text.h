@@ -9,7 +9,8 @@
 
 namespace velq::plat::gdi {
 
-PLATFORM_CPP_API BOOL RasterTextOut(const raster::PixelView& dst, STROBJ* pstro, const RECTL* prclExtra, const RECTL* prclOpaque,
-                   const Region* clip, ULONG textPixel, ULONG opaquePixel) noexcept;
+PLATFORM_CPP_API BOOL RasterTextOut(const raster::PixelView& dst, STROBJ* pstro, const RECTL* prclExtra,
+                                     const RECTL* prclOpaque, const Region* clip, ULONG textPixel,
+                                     ULONG opaquePixel) noexcept;
 
 }  // namespace velq::plat::gdi
