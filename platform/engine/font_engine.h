@@ -47,6 +47,8 @@ PLATFORM_CPP_API const IFIMETRICS* TrueTypeFaceMetrics(const TrueTypeFaceRef& fa
 PLATFORM_CPP_API ULONG TrueTypeFaceGlyphCount(const TrueTypeFaceRef& face);
 // The glyph of a Unicode character through the face's cmap (0 for none).
 PLATFORM_CPP_API HGLYPH TrueTypeFaceGlyphOf(const TrueTypeFaceRef& face, ULONG codepoint);
+// The advance width of a glyph in font units (hmtx); 0 for a glyph past the face.
+PLATFORM_CPP_API ULONG TrueTypeFaceAdvance(const TrueTypeFaceRef& face, HGLYPH glyph);
 
 // A realisation: the em in device pixels, the escapement (tenths of a degree, counter-clockwise
 // as seen on the page), then the page's own orientation (mirroring, turns), and simulations.

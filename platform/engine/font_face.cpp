@@ -240,3 +240,12 @@ HGLYPH TrueTypeFaceGlyphOf(const TrueTypeFaceRef& face, ULONG codepoint) {
 }
 
 }  // namespace velq::plat
+
+namespace velq::plat {
+
+ULONG TrueTypeFaceAdvance(const TrueTypeFaceRef& face, HGLYPH glyph) {
+  if (!face || glyph >= face->tables.numGlyphs) return 0;
+  return face->tables.AdvanceOf(static_cast<uint16_t>(glyph));
+}
+
+}  // namespace velq::plat

@@ -25,6 +25,13 @@ struct PathHolder {
   }
 };
 
+XFORML ToXforml(const Matrix& m) {
+  return XFORML{static_cast<FLOATL>(m.m11), static_cast<FLOATL>(m.m12), static_cast<FLOATL>(m.m21),
+                static_cast<FLOATL>(m.m22), static_cast<FLOATL>(m.dx),  static_cast<FLOATL>(m.dy)};
+}
+
+}  // namespace
+
 // The mix of the DC: the ROP2, and for the background the ROP2 again when it is opaque, R2_NOP
 // when it is transparent.
 MIX MixOf(const DcAttributes& a) {

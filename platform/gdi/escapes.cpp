@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/internal/device_context.h"
+#include "platform/gdi/internal/text_font.h"
 
 namespace velq::plat::gdi {
 
@@ -43,8 +44,13 @@ int AnswerFromGdiInfo(const Pdev& p, ULONG esc, ULONG cjOut, void* out) {
 int FontManagement(DeviceContext& dc, ULONG mode, ULONG cjIn, void* in, ULONG cjOut, void* out) {
   auto fn = dc.driver->Fn<PFN_DrvFontManagement>(INDEX_DrvFontManagement);
   if (!fn) return 0;
-  // The FONTOBJ of the DC's selected font joins here once DCs select fonts.
-  return static_cast<int>(fn(dc.pdev.pso, nullptr, mode, cjIn, in, cjOut, out));
+  // The FONTOBJ of the DC's selected font (NULL when it cannot be realised).
+  FONTOBJ* pfo = nullptr;
+  {
+    LastErrorKeeper keep;
+    if (RealisedFont* rf = RealiseFont(dc)) pfo = rf->pfo;
+  }
+  return static_cast<int>(fn(dc.pdev.pso, pfo, mode, cjIn, in, cjOut, out));
 }
 
 int DrawEscape(DeviceContext& dc, ULONG esc, ULONG cjIn, void* in) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/base/strings.h"
@@ -68,7 +69,37 @@ TrueTypeFaceRef Open(RegistryFace& f) {
   return face;
 }
 
+std::atomic<uint64_t> g_generation{1};
+
 }  // namespace
+
+uint64_t RegistryGeneration() { return g_generation.load(); }
+void BumpRegistryGeneration() { g_generation.fetch_add(1); }
+
+std::vector<RegistryEntry> AllRegistryFaces() {
+  FontRegistry& r = Registry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  std::vector<RegistryEntry> out;
+  for (const auto& [key, added] : r.added)
+    for (const RegistryFace& f : added.faces) out.push_back(RegistryEntry{f.info, f.hidden});
+  for (const RegistryFace& f : r.system) out.push_back(RegistryEntry{f.info, false});
+  return out;
+}
+
+TrueTypeFaceRef OpenRegistryFace(const RegisteredFont& info) {
+  FontRegistry& r = Registry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  auto same = [&](const RegistryFace& f) {
+    return f.info.added == info.added && f.info.path == info.path && f.info.keys.faceIndex == info.keys.faceIndex;
+  };
+  for (auto& [key, added] : r.added)
+    for (RegistryFace& f : added.faces)
+      if (same(f)) return Open(f);
+  for (RegistryFace& f : r.system)
+    if (same(f)) return Open(f);
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return nullptr;
+}
 
 FontRegistry& Registry() {
   static FontRegistry* registry = new FontRegistry;  // kept for the life of the process

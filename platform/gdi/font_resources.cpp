@@ -107,6 +107,7 @@ int AddFont(const std::string& name) {
   std::lock_guard<std::mutex> hold(r.lock);
   auto [it, fresh] = r.added.emplace(key, std::move(added));
   if (!fresh) ++it->second.count;  // another thread added the same name meanwhile
+  BumpRegistryGeneration();
   return static_cast<int>(it->second.faces.size());
 }
 
@@ -120,6 +121,7 @@ BOOL RemoveFont(const std::string& name) {
   if (--it->second.count == 0) {
     gone = std::move(it->second);
     r.added.erase(it);
+    BumpRegistryGeneration();
   }
   return TRUE;
 }

@@ -50,7 +50,8 @@
 // DOCEVENT_ESCAPE, pvOut and cbOut the escape's output), then:
 //   - GETPHYSPAGESIZE and GETPRINTINGOFFSET: a POINT from the GDIINFO (szlPhysSize,
 //     ptlPhysOffset), answered here; QUERYESCSUPPORT for them answers 1;
-//   - 0x100-0x3FE, and QUERYESCSUPPORT for them: DrvFontManagement;
+//   - 0x100-0x3FE, and QUERYESCSUPPORT for them: DrvFontManagement with the FONTOBJ of the DC's
+//     selected font;
 //   - ENCAPSULATED_POSTSCRIPT, and QUERYESCSUPPORT for it: DrvDrawEscape, with the whole surface as
 //     rectangle and clip;
 //   - everything else: DrvEscape.

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/internal/bitmap_object.h"
 #include "platform/gdi/internal/dc_call.h"
+#include "platform/gdi/internal/text_font.h"
 
 namespace velq::plat::gdi {
 
@@ -29,7 +30,7 @@ std::shared_ptr<GdiObject> MakeStock(int i) {
     LOGBRUSH lb{BS_SOLID, i == WHITE_PEN ? 0xFFFFFFu : 0u, 0};
     return MakePen(i == NULL_PEN ? PS_NULL : PS_SOLID, 1, lb, 0, nullptr, false);
   }
-  return nullptr;
+  return MakeStockFont(i);
 }
 
 }  // namespace
@@ -64,9 +65,9 @@ HGDIOBJ InsertObject(std::shared_ptr<GdiObject> obj) {
 }
 
 std::shared_ptr<GdiObject> StockObject(int i) {
-  if (i < WHITE_BRUSH || i > NULL_PEN) return nullptr;
+  if (i < WHITE_BRUSH || i > DEFAULT_GUI_FONT) return nullptr;
   static std::mutex lock;
-  static std::shared_ptr<GdiObject> made[NULL_PEN + 1];
+  static std::shared_ptr<GdiObject> made[DEFAULT_GUI_FONT + 1];
   std::lock_guard<std::mutex> guard(lock);
   if (!made[i]) {
     auto obj = MakeStock(i);
@@ -106,6 +107,8 @@ PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
         break;
       case OBJ_BITMAP:
         return SelectBitmap(dc, obj);
+      case OBJ_FONT:
+        return SelectFont(dc, obj);
       default:
         return Fail<HGDIOBJ>(nullptr, ERROR_INVALID_HANDLE);
     }
@@ -120,6 +123,10 @@ PLATFORM_API HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     if (type == OBJ_PEN || type == OBJ_EXTPEN) return dc.attrs.pen.handle();
     if (type == OBJ_BRUSH) return dc.attrs.brush.handle();
     if (type == OBJ_BITMAP && dc.memory) return dc.bitmap.handle();
+    if (type == OBJ_FONT) {
+      const auto font = CurrentFont(dc);
+      return font ? font->handle : nullptr;
+    }
     return Fail<HGDIOBJ>(nullptr, ERROR_INVALID_PARAMETER);
   });
 }
@@ -178,6 +185,8 @@ PLATFORM_API int GetObjectW(HGDIOBJ h, int c, LPVOID pv) {
       elp.elpNumEntries = static_cast<DWORD>(pen->user.size());
       std::memcpy(data.data(), &elp, head);
       if (!pen->user.empty()) std::memcpy(data.data() + head, pen->user.data(), pen->user.size() * sizeof(DWORD));
+    } else if (obj->type == OBJ_FONT) {
+      data = FontObjectData(*obj);
     } else {
       return Fail<int>(0, ERROR_INVALID_HANDLE);
     }

@@ -2,7 +2,9 @@
 set(VELQ_GDI_MOD_SRC "${CMAKE_CURRENT_LIST_DIR}/gdimods")
 
 velq_module(gdimod_trace_driver FILE GdiTraceDrv.DLL FAMILY TEST
-            SOURCES ${VELQ_GDI_MOD_SRC}/trace_driver.cpp ${VELQ_GDI_MOD_SRC}/trace_draw.cpp EXPORTS DrvEnableDriver)
+            SOURCES ${VELQ_GDI_MOD_SRC}/trace_driver.cpp ${VELQ_GDI_MOD_SRC}/trace_draw.cpp
+                    ${VELQ_GDI_MOD_SRC}/trace_fonts.cpp ${PROJECT_SOURCE_DIR}/tests/support/device_font_writer.cpp
+            EXPORTS DrvEnableDriver)
 velq_module(gdimod_trace_ui FILE GdiTraceUi.DLL FAMILY TEST
             SOURCES ${VELQ_GDI_MOD_SRC}/trace_ui.cpp EXPORTS DrvDocumentEvent)
 
@@ -23,3 +25,11 @@ velq_test(platform_gdi_bitmaps LABEL platform
                   ${CMAKE_CURRENT_LIST_DIR}/gdi_blit_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/gdi_scene_test.cpp)
 add_dependencies(platform_gdi_bitmaps gdimod_trace_driver gdimod_trace_ui)
+
+velq_test(platform_gdi_text LABEL platform
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/gdi_text_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gdi_font_test.cpp
+          LIBS Freetype::Freetype ENV "VELQ_FONTS_DIR=/usr/share/fonts/truetype/dejavu")
+add_dependencies(platform_gdi_text gdimod_trace_driver gdimod_trace_ui)
+
+velq_test(platform_gdi_raster_text LABEL platform SOURCES ${CMAKE_CURRENT_LIST_DIR}/gdi_raster_text_test.cpp
+          LIBS Freetype::Freetype)

@@ -152,7 +152,7 @@ TEST_F(GdiTest, DeviceCapsComeFromThePdevsGdiInfo) {
   } cases[] = {
       {DRIVERVERSION, 0x400}, {TECHNOLOGY, DT_RASPRINTER}, {HORZSIZE, 203},  // -203200 micrometres
       {VERTSIZE, 279},        {HORZRES, 4800},             {VERTRES, 6600},   {BITSPIXEL, 24},
-      {PLANES, 1},            {NUMCOLORS, 8},              {NUMFONTS, 35},    {RASTERCAPS, 1},
+      {PLANES, 1},            {NUMCOLORS, 8},              {NUMFONTS, 3},    {RASTERCAPS, 1},
       {TEXTCAPS, 0x19F7},     {ASPECTX, 600},              {ASPECTXY, 848},   {LOGPIXELSX, 600},
       {LOGPIXELSY, 601},      {PHYSICALWIDTH, 5100},       {PHYSICALHEIGHT, 7014},
       {PHYSICALOFFSETX, 150}, {PHYSICALOFFSETY, 207},      {SCALINGFACTORX, 0}, {12345, 0},

@@ -32,3 +32,27 @@ typedef BOOL (*PFN_DrvStrokeAndFillPath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pc
 typedef BOOL (*PFN_DrvBitBlt)(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                               RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
                               ROP4 rop4);
+typedef BOOL (*PFN_DrvTextOut)(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                               RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+typedef IFIMETRICS* (*PFN_DrvQueryFont)(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
+typedef PVOID (*PFN_DrvQueryFontTree)(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid);
+typedef LONG (*PFN_DrvQueryFontData)(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv,
+                                     ULONG cjSize);
+typedef BOOL (*PFN_DrvQueryAdvanceWidths)(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths,
+                                          ULONG cGlyphs);
+
+// The query codes of the font entries.
+#ifndef QFT_KERNPAIRS
+#define QFT_LIGATURES 1
+#define QFT_KERNPAIRS 2
+#define QFT_GLYPHSET 3
+#endif
+#ifndef QFD_MAXEXTENTS
+#define QFD_GLYPHANDBITMAP 1
+#define QFD_GLYPHANDOUTLINE 2
+#define QFD_MAXEXTENTS 3
+#endif
+#ifndef QAW_GETWIDTHS
+#define QAW_GETWIDTHS 0
+#define QAW_GETEASYWIDTHS 1
+#endif

@@ -51,7 +51,11 @@ struct DcAttributes {
   // The clip region in device units, within the surface it was set on; null: no clip. Never
   // changed in place (a new clip is a new region), so that saved states share it.
   std::shared_ptr<const Region> clip;
+  ObjectRef font;  // empty: the stock SYSTEM_FONT
 };
+
+struct DeviceFontList;
+struct TextState;
 
 // One PDEV of the DC: the engine device it was enabled on, the driver's PDEV and surface, its
 // answers, and the DEVMODE it was enabled with (kept for its life).
@@ -66,6 +70,7 @@ struct Pdev {
   HSURF patterns[HS_DDI_MAX]{};
   uint64_t serial = 0;  // names the PDEV in brush realisations; never reused
   std::vector<std::weak_ptr<BrushObject>> realised;  // brushes realised on this PDEV
+  std::shared_ptr<const DeviceFontList> deviceFonts;  // asked of the driver on first use
 
   DEVMODEW* Devmode() { return devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()); }
 };
@@ -110,6 +115,8 @@ struct DeviceContext : KernelObject {
   // A memory DC: no driver; pdev.pso is the selected bitmap's surface, drawn by the raster core.
   bool memory = false;
   ObjectRef bitmap;
+
+  std::shared_ptr<TextState> text;  // the realised font
 };
 
 // The DC of hdc, or nullptr with ERROR_INVALID_HANDLE.

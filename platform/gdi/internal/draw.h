@@ -13,6 +13,13 @@ constexpr size_t kMaxDrawPoints = kMaxCallPoints;
 // True when the DC reaches a driver; an IC answers false with ERROR_INVALID_FUNCTION.
 bool CanDraw(const DeviceContext& dc);
 
+// The mix of the DC: the ROP2, and for the background the ROP2 again when it is opaque, R2_NOP
+// when it is transparent.
+MIX MixOf(const DcAttributes& a);
+// The DDI brush of a GDI brush on the DC's PDEV; nullptr for none (a null brush) with the last
+// error left alone, or on failure with it set (failed then true).
+BRUSHOBJ* DdiBrush(DeviceContext& dc, const std::shared_ptr<BrushObject>& b, bool* failed);
+
 // An engine path, deleted with the holder.
 class DevicePath {
  public:

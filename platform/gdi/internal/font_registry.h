@@ -32,6 +32,19 @@ struct FontRegistry {
 
 // The process's registry, scanned (under its lock) before it is returned.
 FontRegistry& Registry();
+// Every face of the registry, hidden ones too (hidden set), the added faces first; and the face
+// that one of them names, opened (nullptr with the last error when it is gone or no longer reads
+// as it did).
+struct RegistryEntry {
+  RegisteredFont info;
+  bool hidden = false;
+};
+std::vector<RegistryEntry> AllRegistryFaces();
+TrueTypeFaceRef OpenRegistryFace(const RegisteredFont& info);
+// Bumped by every add and removal: a list taken under one value is still the registry's.
+uint64_t RegistryGeneration();
+void BumpRegistryGeneration();
+
 // An absolute path with "." and ".." resolved by name and single separators.
 std::string AbsolutePath(const std::string& path);
 

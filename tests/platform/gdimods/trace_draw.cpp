@@ -21,6 +21,8 @@
 #include "platform/engine/font_objects.h"
 #include "tests/platform/gdimods/trace.h"
 
+using gdimod::Ascii;
+
 using gdimod::Script;
 using gdimod::Trace;
 
@@ -307,13 +309,68 @@ BOOL DrawStretchBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
   return Answer("StretchBlt");
 }
 
-BOOL DrawTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ*, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+namespace {
+
+// The glyphs of a string: handle@x,y each, from pgp or the enumeration.
+std::string GlyphsText(STROBJ* pstro) {
+  std::string out;
+  auto add = [&](const GLYPHPOS* gp, ULONG n) {
+    for (ULONG i = 0; i < n; ++i)
+      out += (out.empty() ? "" : " ") + Format("%u@%d,%d", gp[i].hg, gp[i].ptl.x, gp[i].ptl.y);
+  };
+  if (pstro->pgp) {
+    add(pstro->pgp, pstro->cGlyphs);
+  } else {
+    STROBJ_vEnumStart(pstro);
+    BOOL more = TRUE;
+    while (more) {
+      ULONG n = 0;
+      GLYPHPOS* gp = nullptr;
+      more = STROBJ_bEnum(pstro, &n, &gp);
+      if (gp) add(gp, n);
+    }
+  }
+  return "{" + out + "}";
+}
+
+// The font: its type, number, simulations, face name and notional-to-device transform.
+std::string FontText(FONTOBJ* pfo) {
+  if (!pfo) return "font=NULL";
+  const char* type = (pfo->flFontType & DEVICE_FONTTYPE) ? "DEV" : (pfo->flFontType & TRUETYPE_FONTTYPE) ? "TT" : "?";
+  std::string face = "?";
+  if (IFIMETRICS* ifi = FONTOBJ_pifi(pfo))
+    face = Ascii(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFaceName), 64);
+  std::string xf = "?";
+  FLOATOBJ_XFORM fx{};
+  if (XFORMOBJ* pxo = FONTOBJ_pxoGetXform(pfo); pxo && XFORMOBJ_iGetFloatObjXform(pxo, &fx) != DDI_ERROR)
+    xf = Format("[%.4g,%.4g,%.4g,%.4g]", double(fx.eM11), double(fx.eM12), double(fx.eM21), double(fx.eM22));
+  for (char& c : face)
+    if (c == ' ') c = '_';
+  return Format("font=%s iface=%u sim=0x%X", type, pfo->iFace, pfo->flFontType & (FO_SIM_BOLD | FO_SIM_ITALIC)) +
+         " face=" + face + " xform=" + xf;
+}
+
+// prclExtra up to its all-zero end.
+std::string ExtraText(const RECTL* prcl) {
+  if (!prcl) return "NULL";
+  std::string out;
+  for (int i = 0; i < 8 && (prcl[i].left || prcl[i].top || prcl[i].right || prcl[i].bottom); ++i)
+    out += (out.empty() ? "" : ";") + Rect(prcl[i]);
+  return "{" + out + "}";
+}
+
+}  // namespace
+
+BOOL DrawTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                  BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   if (!Tracing()) return TRUE;
-  Trace("ddi TextOut pdev=%d glyphs=%u clip=%s extra=%s opaque=%s fore=%s back=%s org=%s mix=0x%04X", PdevId(pso),
-        pstro ? pstro->cGlyphs : 0u, ClipText(pco).c_str(), prclExtra ? Rect(*prclExtra).c_str() : "NULL",
+  Trace("ddi TextOut pdev=%d glyphs=%u clip=%s extra=%s opaque=%s fore=%s back=%s org=%s mix=0x%04X accel=0x%X "
+        "bk=%s %s pos=%s text={%s}",
+        PdevId(pso), pstro ? pstro->cGlyphs : 0u, ClipText(pco).c_str(), ExtraText(prclExtra).c_str(),
         prclOpaque ? Rect(*prclOpaque).c_str() : "NULL", BrushText(pboFore).c_str(), BrushText(pboOpaque).c_str(),
-        Point(pptlOrg).c_str(), mix);
+        Point(pptlOrg).c_str(), mix, pstro ? pstro->flAccel : 0u, pstro ? Rect(pstro->rclBkGround).c_str() : "NULL",
+        FontText(pfo).c_str(), pstro ? GlyphsText(pstro).c_str() : "NULL",
+        pstro && pstro->pwszOrg ? Ascii(pstro->pwszOrg, pstro->cGlyphs).c_str() : "");
   return Answer("TextOut");
 }
 

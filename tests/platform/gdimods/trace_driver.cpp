@@ -6,6 +6,7 @@
 // "drv.devmode=keep" (escapes 15002 and 15000 answer the size and the bytes of the DEVMODE the
 // PDEV was enabled with, as a PostScript core answers with its settings copy),
 // "drv.escapedata=1" (a line with each escape's input bytes after its call);
+// "drv.fonts=<n>" (default 3) for DEVINFO's cFonts (the recorder describes fonts 1 to 3 only);
 // "drv.hooks=<mask>" (default 0x4EB) for the surface's hooks and "drv.gcaps=<mask>" (default
 // 0x211F) for DEVINFO's flGraphicsCaps; the drawing entries' keys are in trace_draw.cpp.
 #include <cstdlib>
@@ -15,10 +16,12 @@
 
 #include "platform/base/errors.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/font_objects.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spooler/spooler.h"
 #include "tests/platform/gdimods/trace.h"
 #include "tests/platform/gdimods/trace_draw.h"
+#include "tests/platform/gdimods/trace_fonts.h"
 
 #define GDIMOD_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -127,7 +130,7 @@ DHPDEV EnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsur
   std::memcpy(pdevcaps, &gi, cjCaps < sizeof gi ? cjCaps : sizeof gi);
   DEVINFO di{};
   di.flGraphicsCaps = ScriptMask("drv.gcaps", 0x211F);
-  di.cFonts = 35;
+  di.cFonts = ScriptMask("drv.fonts", gdimod::kDeviceFontCount);
   di.iDitherFormat = BMF_24BPP;
   std::memcpy(pdi, &di, cjDevInfo < sizeof di ? cjDevInfo : sizeof di);
   return reinterpret_cast<DHPDEV>(p);
@@ -256,9 +259,12 @@ ULONG DrawEscape(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn
   return 2;
 }
 
-ULONG FontManagement(SURFOBJ* pso, FONTOBJ*, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID) {
-  Trace("ddi FontManagement %u pdev=%d in=%u out=%u q=%ld", iMode, IdOf(PdevOf(pso)), cjIn, cjOut,
-        Queried(iMode, cjIn, pvIn));
+ULONG FontManagement(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID) {
+  std::string font = "NULL";
+  if (pfo)
+    font = std::string((pfo->flFontType & DEVICE_FONTTYPE) ? "DEV:" : "TT:") + std::to_string(pfo->iFace);
+  Trace("ddi FontManagement %u pdev=%d in=%u out=%u q=%ld font=%s", iMode, IdOf(PdevOf(pso)), cjIn, cjOut,
+        Queried(iMode, cjIn, pvIn), font.c_str());
   return 3;
 }
 
@@ -283,6 +289,10 @@ DRVFN g_functions[] = {
     Entry(INDEX_DrvStretchBlt, &gdimod::DrawStretchBlt),
     Entry(INDEX_DrvTextOut, &gdimod::DrawTextOut),
     Entry(INDEX_DrvRealizeBrush, &gdimod::DrawRealizeBrush),
+    Entry(INDEX_DrvQueryFont, &gdimod::QueryFont),
+    Entry(INDEX_DrvQueryFontTree, &gdimod::QueryFontTree),
+    Entry(INDEX_DrvQueryFontData, &gdimod::QueryFontData),
+    Entry(INDEX_DrvQueryAdvanceWidths, &gdimod::QueryAdvanceWidths),
 };
 
 }  // namespace
