@@ -39,13 +39,6 @@ MIX MixOf(const DcAttributes& a) {
   return static_cast<ULONG>(a.rop2) | (back << 8);
 }
 
-XFORML ToXforml(const Matrix& m) {
-  return XFORML{static_cast<FLOATL>(m.m11), static_cast<FLOATL>(m.m12), static_cast<FLOATL>(m.m21),
-                static_cast<FLOATL>(m.m22), static_cast<FLOATL>(m.dx),  static_cast<FLOATL>(m.dy)};
-}
-
-}  // namespace
-
 // The DDI brush of a GDI brush on the DC's PDEV; nullptr for none (a null brush) with the last
 // error left alone, or on failure with it set (failed then true).
 BRUSHOBJ* DdiBrush(DeviceContext& dc, const std::shared_ptr<BrushObject>& b, bool* failed) {

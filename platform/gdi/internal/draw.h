@@ -48,10 +48,6 @@ BOOL DrawPath(DeviceContext& dc, PATHOBJ* ppo, bool stroke, bool fill);
 // order) with a brush (nullptr or a null brush when rop3 does not use one) and rop3 * 0x101.
 BOOL BrushBlt(DeviceContext& dc, RECTL rcl, const std::shared_ptr<BrushObject>& brush, ULONG rop3);
 
-// The DDI brush of a GDI brush on the DC's PDEV; nullptr for none (a null brush) with the last
-// error left alone, or on failure with it set (failed then true).
-BRUSHOBJ* DdiBrush(DeviceContext& dc, const std::shared_ptr<BrushObject>& b, bool* failed);
-
 // The same drawing on a memory DC, by the raster core into its bitmap (memory_draw.cpp).
 BOOL MemoryDrawPath(DeviceContext& dc, PATHOBJ* ppo, const PenObject* pen, const std::shared_ptr<BrushObject>& brush);
 BOOL MemoryBrushBlt(DeviceContext& dc, const RECTL& rcl, const std::shared_ptr<BrushObject>& brush, ULONG rop3);
