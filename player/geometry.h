@@ -62,6 +62,12 @@ void SetManyUpPageScaling(PlayerGlobals* g, PhysicalPage* physical, uint32_t col
 // The cell, turn and size of the logical page with index on its side.
 BOOL GetMultiUpSize(PlayerGlobals* g, PhysicalPage* physical, LogicalPage* logical, uint32_t index);
 
+// ---- Booklets and posters ----
+// A booklet page of the plain booklet layout against the fold (index: its place on the side).
+BOOL GetBookletSize(PlayerGlobals* g, PhysicalPage* physical, LogicalPage* logical, uint32_t index);
+// A poster tile: the part of the scaled page that its side shows.
+BOOL GetPosterSize(PlayerGlobals* g, PhysicalPage* physical, LogicalPage* logical);
+
 // ---- Play-time mapping ----
 struct PageMapping {
   int32_t windowOrgX = 0, windowOrgY = 0, windowExtX = 0, windowExtY = 0;

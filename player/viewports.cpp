@@ -79,7 +79,15 @@ int SetLogicalPageCoords(PlayerGlobals* g, PhysicalPage* p) {
     lp->iPrintableY = printable.y;
     lp->iPaperX = paper.x;
     lp->iPaperY = paper.y;
-    const BOOL placed = nup ? GetMultiUpSize(g, p, lp, index) : GetLogicalSize(g, p, lp, static_cast<int>(index), FALSE);
+    BOOL placed = FALSE;
+    if (nup)
+      placed = GetMultiUpSize(g, p, lp, index);
+    else if (jf.wBooklet == 1 && jf.wLayoutType == 1)
+      placed = GetBookletSize(g, p, lp, index);
+    else if (jf.wLayoutType == 6 && jf.wScalePercent > 100)
+      placed = GetPosterSize(g, p, lp);
+    else
+      placed = GetLogicalSize(g, p, lp, static_cast<int>(index), FALSE);
     if (!placed) return g->iError;
     const bool turned = (lp->dwFlags & kLogTurned) != 0;
     if (turned) {
