@@ -65,6 +65,8 @@ BOOL GetMultiUpSize(PlayerGlobals* g, PhysicalPage* physical, LogicalPage* logic
 // ---- Booklets and posters ----
 // A booklet page of the plain booklet layout against the fold (index: its place on the side).
 BOOL GetBookletSize(PlayerGlobals* g, PhysicalPage* physical, LogicalPage* logical, uint32_t index);
+// A booklet page of the scaled booklet layout: fitted into its half less the gutter.
+BOOL GetScaledBookletSize(PlayerGlobals* g, PhysicalPage* physical, LogicalPage* logical, uint32_t index);
 // A poster tile: the part of the scaled page that its side shows.
 BOOL GetPosterSize(PlayerGlobals* g, PhysicalPage* physical, LogicalPage* logical);
 

@@ -84,6 +84,8 @@ int SetLogicalPageCoords(PlayerGlobals* g, PhysicalPage* p) {
       placed = GetMultiUpSize(g, p, lp, index);
     else if (jf.wBooklet == 1 && jf.wLayoutType == 1)
       placed = GetBookletSize(g, p, lp, index);
+    else if (jf.wBooklet == 1 && jf.wLayoutType == 4)
+      placed = GetScaledBookletSize(g, p, lp, index);
     else if (jf.wLayoutType == 6 && jf.wScalePercent > 100)
       placed = GetPosterSize(g, p, lp);
     else

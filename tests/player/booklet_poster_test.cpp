@@ -44,6 +44,45 @@ TEST_F(GeometryTest, BookletHalvesSitAgainstTheFoldOutsideTheirMargins) {
   }
 }
 
+TEST_F(GeometryTest, ScaledBookletPagesFitTheirHalfLessTheGutter) {
+  // Signatures of 8 pages (2 sheets), gutter 20 and creep 10 in device units: the outermost sheet's
+  // gutter is 20 + 10 x (2 - 1) = 30. On the landscape sheet (printable 1,400 x 1,000) a half is
+  // (1,400 - 30) / 2 = 685 by 1,000; the page (1,000 x 1,400) fits as 685 x 959 (1,400 x 685 /
+  // 1,000 = 959), margins 50 x 685 / 1,000 = 34. Against the fold at 750: 750 - 50 - 685 - 34 =
+  // -19 and 750 + 34 - 50 = 734; centred down the sheet: (1,100 - 959) / 2 - 50 = 20.
+  Set("wBooklet", 1);
+  Set("wLayoutType", 4);
+  Set("wSignaturePages", 8);
+  Set("wBookletGutter", 20);
+  Set("wBookletCreep", 10);
+  Set("wJobFinishFlags", 0x200);
+  pl::PhysicalPage p = Side(true);
+  pl::LogicalPage first = Page(), second = Page();
+  ASSERT_TRUE(pl::GetScaledBookletSize(&g_, &p, &first, 0));
+  ASSERT_TRUE(pl::GetScaledBookletSize(&g_, &p, &second, 1));
+  EXPECT_EQ(Viewport(first), "-19,20 685x959");
+  EXPECT_EQ(Viewport(second), "734,20 685x959");
+  EXPECT_EQ(Text(second.rcMarkMargins), "34,34,34,34");
+  EXPECT_EQ(second.iWindowExtX, 1000);
+
+  // At play time each sheet of a signature moves its pages apart by its own gutter and creep:
+  // the inner sheet (index 1, 3, ...) by the gutter, the outer one by gutter and creep.
+  const LONG expected[] = {30, 20, 30, 20, 30};
+  for (int32_t sheet = 0; sheet < 5; ++sheet) {
+    pl::PhysicalPage side = Side(true);
+    side.iSheetIndex = sheet;
+    POINT d{};
+    ASSERT_TRUE(pl::BookletOffset(&g_, &side, 1, FALSE, &d));
+    EXPECT_EQ(d.x, expected[sheet]) << "sheet " << sheet;
+  }
+
+  // A gutter wider than the sheet leaves no room and fails.
+  Set("wBookletGutter", 2000);
+  pl::LogicalPage wide = Page();
+  EXPECT_FALSE(pl::GetScaledBookletSize(&g_, &p, &wide, 0));
+  EXPECT_EQ(g_.iError, 1);
+}
+
 TEST_F(GeometryTest, PosterTilesCoverTheScaledPageExactlyOnce) {
   struct Case {
     const char* name;

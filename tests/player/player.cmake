@@ -29,5 +29,5 @@ add_dependencies(player_user_order_model gdimod_trace_driver gdimod_trace_ui Vel
 # Page geometry on a synthetic measurer: numbers worked out by hand.
 velq_test(player_geometry LABEL player
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/geometry_test.cpp ${CMAKE_CURRENT_LIST_DIR}/nup_geometry_test.cpp
-                  ${CMAKE_CURRENT_LIST_DIR}/booklet_poster_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/booklet_poster_test.cpp ${CMAKE_CURRENT_LIST_DIR}/nup_invariants_test.cpp
           LIBS velq_player)
