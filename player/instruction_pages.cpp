@@ -50,7 +50,7 @@ int AddInstructionPages(PlayerGlobals* g) {
     lp->iPrintableY = printable.y;
     lp->iPaperX = paper.x;
     lp->iPaperY = paper.y;
-    GetLogicalSize(g, p, lp, 0, TRUE);
+    if (!GetLogicalSize(g, p, lp, 0, TRUE)) return discard(), g->iError;
     lp->iScaleX = lp->iScaleY = 1000;
   }
   const bool duplex = (g->dwPlayFlags & 1u) != 0;

@@ -190,7 +190,9 @@ LogicalPage* InsertBlanksForPageChanges(PlayerGlobals* g, LogicalPage* first, ui
 
 // ---- Layout ----
 int SetupPageViewPorts(PlayerGlobals* g);
-void GetLogicalSize(PlayerGlobals* g, PhysicalPage* physical, LogicalPage* logical, int index, BOOL instruction);
+// The plain, fitted (2), scaled (5) and placed (7) page; instruction pages at 100 percent. FALSE with
+// iError 1 for a page no printer can hold.
+BOOL GetLogicalSize(PlayerGlobals* g, PhysicalPage* physical, LogicalPage* logical, int index, BOOL instruction);
 
 // ---- Ordering ----
 int AddBlanksForDuplex(PlayerGlobals* g);

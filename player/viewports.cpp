@@ -1,8 +1,8 @@
-// Each side's DEVMODE and measured sizes, and the plain placement of its logical pages: every
-// logical page fills the printable area of its side.
+// Each side's DEVMODE and measured sizes, its orientation, and the placement of its logical pages.
 #include <algorithm>
 #include <cstring>
 
+#include "player/geometry.h"
 #include "player/page_tables.h"
 #include "player/player.h"
 
@@ -59,33 +59,14 @@ bool Measure(PlayerGlobals* g, const std::vector<uint8_t>& dm, DWORD keyFlag, PO
   return GetPaperSizes(g, reinterpret_cast<const DEVMODEW*>(dm.data()), res, printable, paper, margins, keyFlag) != 0;
 }
 
-}  // namespace
-
-void GetLogicalSize(PlayerGlobals*, PhysicalPage* physical, LogicalPage* logical, int, BOOL) {
-  logical->iViewportOrgX = logical->iViewportOrgY = 0;
-  logical->iViewportExtX = physical->iPrintableX;
-  logical->iViewportExtY = physical->iPrintableY;
-  logical->iWindowOrgX = logical->iWindowOrgY = 0;
-  logical->iWindowExtX = logical->iPrintableX;
-  logical->iWindowExtY = logical->iPrintableY;
-  logical->rcMarkMargins = logical->rcMargins;
-  logical->iClipX = logical->iViewportOrgX;
-  logical->iClipY = logical->iViewportOrgY;
-  logical->iClipWidth = logical->iViewportExtX;
-  logical->iClipHeight = logical->iViewportExtY;
-}
-
-namespace {
 
 // The logical pages of one side, measured with their own DEVMODEs and placed.
 int SetLogicalPageCoords(PlayerGlobals* g, PhysicalPage* p) {
   const journal::JobFinishRec jf = JobFinishOf(g);
-  p->wCellRows = p->wCellColumns = 1;
-  p->iCellX = p->iCellY = 0;
-  p->iCellWidth = p->iPrintableX;
-  p->iCellHeight = p->iPrintableY;
+  const bool nup = (jf.wJobFinishFlags & journal::layout::kJfNup) != 0;
   p->iScale = 1000;
-  int index = 0;
+  if (!InitializePhysicalBorders(g, p, p->iPrintableX, p->iPrintableY, 1, 1, FALSE, nullptr)) return g->iError;
+  uint32_t index = 0;
   for (LogicalPage* lp = p->lpLogPages; lp != nullptr; lp = lp->next, ++index) {
     if ((lp->dwFlags & kLogBlank) != 0) continue;
     const std::vector<uint8_t> dm = GetDevmodeForPage(g, FALSE, lp);
@@ -98,16 +79,35 @@ int SetLogicalPageCoords(PlayerGlobals* g, PhysicalPage* p) {
     lp->iPrintableY = printable.y;
     lp->iPaperX = paper.x;
     lp->iPaperY = paper.y;
-    GetLogicalSize(g, p, lp, index, FALSE);
+    BOOL placed = FALSE;
+    if (nup)
+      placed = GetMultiUpSize(g, p, lp, index);
+    else if (jf.wBooklet == 1 && jf.wLayoutType == 1)
+      placed = GetBookletSize(g, p, lp, index);
+    else if (jf.wBooklet == 1 && jf.wLayoutType == 4)
+      placed = GetScaledBookletSize(g, p, lp, index);
+    else if (jf.wLayoutType == 6 && jf.wScalePercent > 100)
+      placed = GetPosterSize(g, p, lp);
+    else
+      placed = GetLogicalSize(g, p, lp, static_cast<int>(index), FALSE);
+    if (!placed) return g->iError;
+    const bool turned = (lp->dwFlags & kLogTurned) != 0;
+    if (turned) {
+      if ((lp->dwFlags & kLogTurnDirection) != 0 || jf.wBooklet == 1) {
+        lp->iRotateExtent = lp->iWindowExtY - 1;
+        lp->dwFlags |= kLogTurnDirection;
+      } else {
+        lp->iRotateExtent = lp->iWindowExtX - 1;
+      }
+    }
     if (jf.wLayoutType == 1) {
       lp->iScaleX = lp->iScaleY = 1000;
     } else {
-      const bool turned = (lp->dwFlags & kLogTurned) != 0;
       const int64_t w = turned ? lp->iViewportExtY : lp->iViewportExtX;
       const int64_t h = turned ? lp->iViewportExtX : lp->iViewportExtY;
       const int64_t x = 1000 * w / lp->iPrintableX, y = 1000 * h / lp->iPrintableY;
       const int64_t scale = x < 1000 || y < 1000 ? std::min(x, y) : std::max(x, y);
-      lp->iScaleX = lp->iScaleY = static_cast<int32_t>(scale);
+      lp->iScaleX = lp->iScaleY = Clamp32(scale);
     }
     if ((p->dwFlags & kPhysNupTurned) != 0) lp->dwFlags |= kLogMirrored;
   }
@@ -124,6 +124,7 @@ int SetupPageViewPorts(PlayerGlobals* g) {
   // Step 2: a booklet with any portrait page is printed on landscape sheets; one of landscape
   // pages only turns each sheet.
   const bool booklet = jf.wBooklet == 1;
+  const bool nup = (jf.wJobFinishFlags & journal::layout::kJfNup) != 0;
   bool forceLandscape = false;
   if (booklet) {
     for (const PhysicalPage* p = g->lpPhysPages; p != nullptr && !forceLandscape; p = p->next)
@@ -157,6 +158,22 @@ int SetupPageViewPorts(PlayerGlobals* g) {
     p->wCopies = Word(dm, kDmCopies);
     p->wDuplex = Word(dm, kDmDuplex);
     POINT res{}, printable{}, paper{};
+    if (nup) {
+      // The cells decide the sheet's orientation: measured as portrait, turned when the cells
+      // of the whole paper are wider than high.
+      PutWord(dm, jd::kOrientation, 1);
+      if (!Measure(g, dm, 1, &res, &printable, &paper, &p->rcMargins)) return g->iError;
+      p->iPrintableX = printable.x;
+      p->iPrintableY = printable.y;
+      p->iPaperX = paper.x;
+      p->iPaperY = paper.y;
+      p->iResolutionX = res.x;
+      p->iResolutionY = res.y;
+      BOOL turn = FALSE;
+      if (!GetMultiUpLayout(g, p, &turn)) return g->iError;
+      if (turn) PutWord(dm, jd::kOrientation, 2);
+      p->wOrientation = Word(dm, jd::kOrientation);
+    }
     if (!Measure(g, dm, 1, &res, &printable, &paper, &p->rcMargins)) return g->iError;
     p->iResolutionX = res.x;
     p->iResolutionY = res.y;

@@ -26,3 +26,8 @@ add_dependencies(player_page_tables gdimod_trace_driver gdimod_trace_ui)
 velq_test(player_user_order_model LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_order_model_test.cpp
           LIBS velq_player velq_graphics)
 add_dependencies(player_user_order_model gdimod_trace_driver gdimod_trace_ui Velq2t)
+# Page geometry on a synthetic measurer: numbers worked out by hand.
+velq_test(player_geometry LABEL player
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/geometry_test.cpp ${CMAKE_CURRENT_LIST_DIR}/nup_geometry_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/booklet_poster_test.cpp ${CMAKE_CURRENT_LIST_DIR}/nup_invariants_test.cpp
+          LIBS velq_player)
