@@ -64,7 +64,8 @@ DWORD CollectRects(CLIPOBJ* pco, RECTL** out, uint64_t* count) {
   do {
     RectBatch batch{};
     more = CLIPOBJ_bEnum(pco, sizeof batch, reinterpret_cast<ULONG*>(&batch));
-    const ULONG got = batch.c <= kRectsPerCall ? batch.c : 0;
+    if (batch.c > kRectsPerCall) return ERROR_INVALID_DATA;
+    const ULONG got = batch.c;
     if (*count + got > kMaxClipRects) return ERROR_INVALID_DATA;
     if (*count + got > capacity) {
       const uint64_t grown = capacity + kRectStep;
