@@ -67,7 +67,8 @@ TEST_F(JfDrawTest, ClipKinds) {
   clips.push_back(ClipBuilder({whole}));
   clips.push_back(ClipBuilder({RECTL{10, 20, 50, 60}}));
   clips.push_back(ClipBuilder({RECTL{10, 10, 50, 60}, RECTL{70, 10, 90, 30}}));
-  clips.push_back(ClipBuilder({RECTL{60, 60, 70, 70}, RECTL{10, 10, 20, 20}, RECTL{40, 10, 50, 20}, RECTL{10, 40, 20, 50}}));
+  clips.push_back(
+      ClipBuilder({RECTL{60, 60, 70, 70}, RECTL{10, 10, 20, 20}, RECTL{40, 10, 50, 20}, RECTL{10, 40, 20, 50}}));
   clips.push_back(ClipBuilder(six));
   clips.push_back(ClipBuilder({RECTL{10, 10, 50, 20}, RECTL{10, 20, 20, 60}}));
   clips.back().get()->iMode = TC_PATHOBJ;  // a region the engine hands on as an outline
@@ -336,7 +337,10 @@ TEST_F(JfDrawTest, AMillionPointsAndAHundredThousandClipRectangles) {
     big.LineTo(p);
   }
   std::vector<RECTL> grid;
-  for (LONG i = 0; i < 100000; ++i) grid.push_back(RECTL{(i % 400) * 3, (i / 400) * 3, (i % 400) * 3 + 1, (i / 400) * 3 + 1});
+  for (LONG i = 0; i < 100000; ++i) {
+    const LONG x = (i % 400) * 3, y = (i / 400) * 3;
+    grid.push_back(RECTL{x, y, x + 1, y + 1});
+  }
   ClipBuilder many(grid);
   // A clip that claims four rectangles at most and enumerates a hundred thousand.
   ClipBuilder claims(grid);
@@ -365,6 +369,31 @@ TEST_F(JfDrawTest, AMillionPointsAndAHundredThousandClipRectangles) {
   EXPECT_EQ(paths[1]->path.clip.kind, jl::kClipPath);
   EXPECT_EQ(paths[2]->path.clip.kind, jl::kClipRects);
   EXPECT_EQ(paths[2]->path.clip.count, 100000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JfDrawTest, StrokeAndFillRecordsPenBrushAndFillMode) {
+  BrushBuilder blue = BrushBuilder::Solid(0xFF0000);
+  BrushBuilder green = BrushBuilder::Solid(0x00FF00);
+  PathBuilder rect;
+  rect.Rectangle(RECTL{10, 10, 20, 20});
+  LINEATTRS la = Geometric(2.0f, JOIN_BEVEL);
+  auto r = Job([&] {
+    EXPECT_TRUE(StrokeFill(rect.get(), nullptr, blue.get(), &la, green.get(), 0x0D0D, FP_WINDINGMODE));
+  });
+  const auto pens = OfType(*r, jl::JR_GEOMETRICPEN);
+  const auto paths = OfType(*r, jl::JR_STROKEANDFILL);
+  ASSERT_EQ(pens.size(), 1u);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(pens[0]->pen.brush, 0x80FF0000u);
+  EXPECT_EQ(pens[0]->pen.style, 0x11000u);
+  EXPECT_EQ(paths[0]->path.flags, 3);
+  EXPECT_EQ(paths[0]->path.penId, pens[0]->pos);
+  EXPECT_EQ(paths[0]->path.brush, 0x8000FF00u);
+  EXPECT_EQ(paths[0]->path.fillMode, 2);
 }
 
 }  // namespace
