@@ -4,6 +4,7 @@
 // 5, and EndDoc closes an open page and writes the end sections.
 #include <cstring>
 
+#include "finishing/core/jf_draw.h"
 #include "finishing/core/jf_escape.h"
 #include "finishing/core/jf_journal.h"
 #include "finishing/core/jf_state.h"
@@ -57,6 +58,7 @@ void BeginJournalJob(PDEVHEADER* pdev, JobFinishState* st) {
   FreePageList(st);
   st->fPageOpen = FALSE;
   st->dwJournalPos = 0;
+  st->dwDocSerial = NextDocumentSerial();
   st->nPages = 0;
   st->iPhysicalPage = 1;
   st->iInstructionPage = 0;

@@ -94,6 +94,7 @@ struct JobFinishState {
   void* lpPenBuffer;
   HSURF hsurf;
   HDEV hdev;
+  DWORD dwDocSerial;  // the document being recorded (realised brushes name the journal they are in)
 };
 static_assert(offsetof(JobFinishState, MergedTable) == 0, "the PDEV's table is the state's start");
 

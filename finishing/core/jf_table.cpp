@@ -2,6 +2,7 @@
 // constant slots, the drawing slots that the recording orders fill, and the merged table.
 #include <cstring>
 
+#include "finishing/core/jf_draw.h"
 #include "finishing/core/jf_state.h"
 #include "platform/base/errors.h"
 #include "pscore/pool/core_pool.h"
@@ -68,8 +69,9 @@ BOOL RefuseDrawing(const PDEVHEADER* pdev) {
 BOOL jfTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
   return RefuseDrawing(PdevOfSurface(pso));
 }
-BOOL jfRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-  return RefuseDrawing(PdevOfSurface(psoTarget));
+BOOL jfRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
+                    ULONG iHatch) {
+  return RealizeBrush(pbo, psoTarget, psoPattern, psoMask, pxlo, iHatch);
 }
 BOOL jfBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
               ROP4) {
@@ -82,15 +84,17 @@ BOOL jfStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COL
 BOOL jfCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
   return RefuseDrawing(PdevOfSurface(psoDest));
 }
-BOOL jfStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-  return RefuseDrawing(PdevOfSurface(pso));
+BOOL jfStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                  LINEATTRS* pla, MIX mix) {
+  return WritePathRecord(pso, ppo, pco, pxo, pbo, pla, nullptr, pptlBrushOrg, mix, 0);
 }
-BOOL jfFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-  return RefuseDrawing(PdevOfSurface(pso));
+BOOL jfFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                FLONG flOptions) {
+  return WritePathRecord(pso, ppo, pco, nullptr, nullptr, nullptr, pbo, pptlBrushOrg, mix, flOptions);
 }
-BOOL jfStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, MIX,
-                         FLONG) {
-  return RefuseDrawing(PdevOfSurface(pso));
+BOOL jfStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                         LINEATTRS* pla, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
+  return WritePathRecord(pso, ppo, pco, pxo, pboStroke, pla, pboFill, pptlBrushOrg, mixFill, flOptions);
 }
 
 template <typename F>

@@ -11,3 +11,4 @@ velq_test(finishing_alloc_failure LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR
 velq_test(finishing_actions LABEL finishing
   SOURCES ${VELQ_JFCORE_TEST_DIR}/actions_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
   LIBS velq_jfcore velq_pscore)
+velq_test(finishing_path_encoder LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/path_encoder_test.cpp LIBS velq_jfcore)

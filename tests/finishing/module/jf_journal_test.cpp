@@ -183,10 +183,10 @@ TEST_F(JfJournalTest, APassThroughBeforeStartDocIsRefused) {
   ExpectJournal(Expected(doc, 1, FourUp(p_)));
 }
 
-// The drawing calls are not recorded in this build: one stops the journal, which then never gets
-// its trailer.
+// The drawing calls that are not recorded in this build (text and blits): one stops the journal,
+// which then never gets its trailer. The path slots and slot 20 record (jf_draw_test.cpp).
 TEST_F(JfJournalTest, ADrawingCallStopsTheJournalWithoutATrailer) {
-  const int slots[] = {6, 20, 22, 23, 24, 26, 27, 28};
+  const int slots[] = {6, 22, 23, 24};
   for (int slot : slots) {
     SCOPED_TRACE(slot);
     DHPDEV p = Enable(RecordingDevmode());
