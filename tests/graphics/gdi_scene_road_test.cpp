@@ -163,11 +163,10 @@ TEST_F(SceneRoadTest, TheSceneOnTheRealPrinterMatchesTheMemoryDc) {
   const Raster& page = r.pages[0];
   ASSERT_EQ(page.width, kCropW);
   ASSERT_EQ(page.height, kCropH);
-  // Device pixel (x, y) of the scene on the rendered corner (the bottom left of the page).
   // Device pixel (x, y) of the scene on the rendered corner (the bottom left of the page), as
-  // the device's offsets place it, then pinned by the polygon's top left corner (the core
-  // rounds the page's margins to points).
-  LONG px0 = offX + x0, py0 = offY + y0 - (physH - kCropH);
+  // the device's offsets place it; the polygon's top left corner is found within a pixel of it.
+  const LONG wantX0 = offX + x0, wantY0 = offY + y0 - (physH - kCropH);
+  LONG px0 = wantX0, py0 = wantY0;
   auto blue = [&](LONG x, LONG y) {
     return page.Channel(x, y, 2) > 150 && page.Channel(x, y, 0) < 100 && page.Channel(x, y, 1) < 100;
   };
@@ -180,6 +179,8 @@ TEST_F(SceneRoadTest, TheSceneOnTheRealPrinterMatchesTheMemoryDc) {
         found = true;
       }
   ASSERT_TRUE(found) << "no polygon near " << px0 + 40 << "," << py0 + 40;
+  EXPECT_NEAR(px0, wantX0, 1);
+  EXPECT_NEAR(py0, wantY0, 1);
   auto pageAt = [&](LONG x, LONG y) {
     return Rgb3{page.Channel(px0 + x, py0 + y, 0), page.Channel(px0 + x, py0 + y, 1), page.Channel(px0 + x, py0 + y, 2)};
   };
