@@ -1,4 +1,5 @@
-// The placement of a logical page on its sheet, in whole points of the sheet (the oriented area).
+// The placement of a logical page on its sheet, in whole points of the sheet (the oriented area);
+// one page on the imageable area keeps the fractions of a point of its figures.
 #include "pscore/document/layout_page.h"
 
 #include <cstdint>
