@@ -1,4 +1,5 @@
-// The placement of a logical page on its sheet, in whole points of the sheet (the oriented area).
+// The placement of a logical page on its sheet, in whole points of the sheet (the oriented area);
+// one page on the imageable area keeps the fractions of a point of its figures.
 #include "pscore/document/layout_page.h"
 
 #include <cstdint>
@@ -121,9 +122,19 @@ PageLayout LayoutPage(PDEV* pdev) {
   }
   l.iRotation = rotation;
   l.iMirror = mirror;
-  WritePrintf(out, "%d %d %d %d %d %d %d %d %d %d %d set_sm\n", Get(pdev, setting::iScalePosition),
-              Get(pdev, setting::iScale), rotation, mirror, l.iFlip, l.iCellX, l.iCellY, l.iCellWidth,
-              l.iCellHeight, l.iPageWidth, l.iPageLength);
+  if (!l.fNup && !epsPrinting && !epsOutput) {
+    // One page on the imageable area: its figures keep their fractions of a point, so that the
+    // device's origin lands where the device's offsets (in pixels from the same 24.8 figures) say,
+    // not up to a point away from it (the page is placed from the paper's bottom edge, so the
+    // truncated top offset and length would both move it down).
+    WritePrintf(out, "%d %d %d %d %d %f %f %f %f %f %f set_sm\n", Get(pdev, setting::iScalePosition),
+                Get(pdev, setting::iScale), rotation, mirror, l.iFlip, o.lLeft, o.lTop, o.lImageableWidth,
+                o.lImageableLength, o.lImageableWidth, o.lImageableLength);
+  } else {
+    WritePrintf(out, "%d %d %d %d %d %d %d %d %d %d %d set_sm\n", Get(pdev, setting::iScalePosition),
+                Get(pdev, setting::iScale), rotation, mirror, l.iFlip, l.iCellX, l.iCellY, l.iCellWidth,
+                l.iCellHeight, l.iPageWidth, l.iPageLength);
+  }
   if (l.fNup && l.iScaleNum != 0) {
     WritePrintf(out, "/nup_scale %d %d div def\n", l.iScaleNum, l.iScaleDen);
     WriteString(out, "nup_scale dup scale\n", kModePostScript);

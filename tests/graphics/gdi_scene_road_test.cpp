@@ -1,7 +1,8 @@
 // One scene of the GDI client's drawing calls on a memory DC and on the real printer (the family-A
 // graphics DLL and PostScript core at 600 dpi), the page rendered by Ghostscript at the same
 // resolution: away from edges (PostScript paints every pixel a shape touches) the page has the
-// memory DC's colours, and the hatches run the same ways.
+// memory DC's colours, the hatches run the same ways and the fill through the clip of two rectangles
+// leaves the paper white outside them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -162,11 +163,10 @@ TEST_F(SceneRoadTest, TheSceneOnTheRealPrinterMatchesTheMemoryDc) {
   const Raster& page = r.pages[0];
   ASSERT_EQ(page.width, kCropW);
   ASSERT_EQ(page.height, kCropH);
-  // Device pixel (x, y) of the scene on the rendered corner (the bottom left of the page).
   // Device pixel (x, y) of the scene on the rendered corner (the bottom left of the page), as
-  // the device's offsets place it, then pinned by the polygon's top left corner (the core
-  // rounds the page's margins to points).
-  LONG px0 = offX + x0, py0 = offY + y0 - (physH - kCropH);
+  // the device's offsets place it; the polygon's top left corner is found within a pixel of it.
+  const LONG wantX0 = offX + x0, wantY0 = offY + y0 - (physH - kCropH);
+  LONG px0 = wantX0, py0 = wantY0;
   auto blue = [&](LONG x, LONG y) {
     return page.Channel(x, y, 2) > 150 && page.Channel(x, y, 0) < 100 && page.Channel(x, y, 1) < 100;
   };
@@ -179,6 +179,8 @@ TEST_F(SceneRoadTest, TheSceneOnTheRealPrinterMatchesTheMemoryDc) {
         found = true;
       }
   ASSERT_TRUE(found) << "no polygon near " << px0 + 40 << "," << py0 + 40;
+  EXPECT_NEAR(px0, wantX0, 1);
+  EXPECT_NEAR(py0, wantY0, 1);
   auto pageAt = [&](LONG x, LONG y) {
     return Rgb3{page.Channel(px0 + x, py0 + y, 0), page.Channel(px0 + x, py0 + y, 1), page.Channel(px0 + x, py0 + y, 2)};
   };
@@ -222,6 +224,33 @@ TEST_F(SceneRoadTest, TheSceneOnTheRealPrinterMatchesTheMemoryDc) {
   EXPECT_GT(compared, 100000);
   EXPECT_GT(comparedInDibs, 1000);
   EXPECT_EQ(differ, 0);
+
+  // The fill through the clip of two rectangles: red inside them, the paper white around them and
+  // in the gap between them (two device pixels from each edge).
+  {
+    long red = 0, white = 0, wrong = 0;
+    auto near = [](LONG v, LONG edge) { return std::abs(v - edge) < 3; };
+    for (LONG y = kClipFill.top * kScale; y < kClipFill.bottom * kScale; ++y)
+      for (LONG x = kClipFill.left * kScale; x < kClipFill.right * kScale; ++x) {
+        bool in = false, edge = false;
+        for (const RECT& c : kClipRects) {
+          const LONG l = c.left * kScale, t = c.top * kScale, rr = c.right * kScale, b = c.bottom * kScale;
+          in |= x >= l && x < rr && y >= t && y < b;
+          edge |= ((near(x, l) || near(x, rr)) && y > t - 3 && y < b + 3) ||
+                  ((near(y, t) || near(y, b)) && x > l - 3 && x < rr + 3);
+        }
+        if (edge) continue;
+        const Rgb3 p = pageAt(x, y);
+        const bool isRed = p.r > 200 && p.g < 60 && p.b < 60, isWhite = p.r > 240 && p.g > 240 && p.b > 240;
+        (in ? red : white) += 1;
+        if (in ? !isRed : !isWhite) {
+          if (++wrong <= 5) ADD_FAILURE() << "clip fill at " << x << "," << y << ": " << p.r << "," << p.g << "," << p.b;
+        }
+      }
+    EXPECT_GT(red, 20000);
+    EXPECT_GT(white, 20000);
+    EXPECT_EQ(wrong, 0);
+  }
 
   // The pattern brushes: the same colours in the same shares.
   for (LONG left : {100 * kScale, 140 * kScale}) {

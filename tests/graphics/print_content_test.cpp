@@ -1,9 +1,12 @@
 // velq-print's page content through the GDI client, judged by Ghostscript: the benchmark page's
 // 500 shapes on every page of --content vector, and the sample document's clip by an elliptic
-// path, its fills with holes and its hatches.
+// path, its fills with holes, its hatches and its pattern brushes, in colour when the job asks for
+// it and in grey by default.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 #include "platform/gdi/gdi.h"
@@ -96,6 +99,103 @@ TEST_F(PrintContentTest, TheSampleDocumentShowsItsClipFillsAndHatches) {
   EXPECT_GT(page.CountDark(static_cast<int>(50 + ox), static_cast<int>(350 + oy), static_cast<int>(120 + ox),
                            static_cast<int>(410 + oy), 200),
             100);
+}
+
+// The sample page's pattern brushes: a 1-bit checker of 16-pixel squares in the text colour (dark
+// blue) and the background colour (yellow), and a pattern of four colours a quarter each. A colour
+// job (the colour model set; the rules make the DEVMODE's colour follow it) shows their colours;
+// the default job shows no colour anywhere, the checker in two greys and the quarters in four.
+TEST_F(PrintContentTest, TheSamplePagePrintsItsPatternBrushesInColourWhenAskedAndInGreyOtherwise) {
+  // The bottom of the page, 540 x 120 pt, at the device's 600 dpi: the patterns' pixels are the
+  // render's.
+  constexpr int kDpi = 600, kCropW = 540, kCropH = 120;
+  struct Rgb {
+    int r, g, b;
+  };
+  for (const bool colour : {true, false}) {
+    SCOPED_TRACE(colour ? "colour job" : "default job");
+    // Bitmap smoothing off, so that the render keeps the patterns' pixels whole.
+    std::vector<std::string> args = {"--pages", "1",      "--paper", "Letter", "--output", "patterns.ps",
+                                     "--set",   "fBitmapSmoothing=0"};
+    if (colour) args.insert(args.end(), {"--set", "iColourModel=1"});
+    const auto r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    double ox = 0, oy = 0;
+    Origin(&ox, &oy);
+    velq::test::GsOptions crop;
+    crop.args = {"-dFIXEDMEDIA", "-dDEVICEWIDTHPOINTS=" + std::to_string(kCropW),
+                 "-dDEVICEHEIGHTPOINTS=" + std::to_string(kCropH)};
+    // The page above the patterns (the solid colours, hatches and lines): colour pixels in the
+    // colour job only.
+    const auto whole = velq::test::RenderPostScript(ReadFileBytes(*scratch_ / "patterns.ps"), 36, true);
+    ASSERT_TRUE(whole.run.ok()) << whole.run.Transcript();
+    ASSERT_EQ(whole.pages.size(), 1u);
+    long colouredOnPage = 0;
+    for (int y = 0; y < static_cast<int>((680 + oy) / 2); ++y)
+      for (int x = 0; x < whole.pages[0].width; ++x) {
+        const Raster& w = whole.pages[0];
+        const int c0 = w.Channel(x, y, 0), c1 = w.Channel(x, y, 1), c2 = w.Channel(x, y, 2);
+        colouredOnPage += std::max({c0, c1, c2}) - std::min({c0, c1, c2}) > 12;
+      }
+    if (colour) {
+      EXPECT_GT(colouredOnPage, 5000);
+    } else {
+      EXPECT_EQ(colouredOnPage, 0);
+    }
+    const auto render = velq::test::RenderPostScript(ReadFileBytes(*scratch_ / "patterns.ps"), kDpi, true, crop);
+    ASSERT_TRUE(render.run.ok()) << render.run.Transcript();
+    ASSERT_EQ(render.pages.size(), 1u);
+    oy -= 792 - kCropH;  // Letter's height: the crop keeps the page's bottom
+    const Raster& page = render.pages[0];
+    ASSERT_EQ(page.channels, 3);
+    auto at = [&](int x, int y) { return Rgb{page.Channel(x, y, 0), page.Channel(x, y, 1), page.Channel(x, y, 2)}; };
+    auto chroma = [](const Rgb& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); };
+    // The pixels of a rectangle given in points from the device's origin, 3 pt inside its edges.
+    auto area = [&](double l, double t, double rr, double b) {
+      std::vector<Rgb> out;
+      for (int y = static_cast<int>((t + 3 + oy) * kDpi / 72); y < static_cast<int>((b - 3 + oy) * kDpi / 72); ++y)
+        for (int x = static_cast<int>((l + 3 + ox) * kDpi / 72); x < static_cast<int>((rr - 3 + ox) * kDpi / 72); ++x)
+          out.push_back(at(x, y));
+      return out;
+    };
+    const std::vector<Rgb> checker = area(50, 690, 260, 750), quarters = area(300, 690, 510, 750);
+    ASSERT_GT(checker.size(), 10000u);
+    ASSERT_GT(quarters.size(), 10000u);
+    // The share of an area's pixels within 40 of a colour in every channel.
+    auto share = [](const std::vector<Rgb>& px, Rgb want) {
+      long n = 0;
+      for (const Rgb& c : px)
+        n += std::abs(c.r - want.r) <= 40 && std::abs(c.g - want.g) <= 40 && std::abs(c.b - want.b) <= 40;
+      return static_cast<double>(n) / static_cast<double>(px.size());
+    };
+    long coloured = 0;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x) coloured += chroma(at(x, y)) > 12;
+    if (colour) {
+      EXPECT_GT(coloured, 100000);
+      for (Rgb c : {Rgb{0, 0, 128}, Rgb{255, 224, 0}}) EXPECT_NEAR(share(checker, c), 0.5, 0.03) << c.r << "," << c.g << "," << c.b;
+      for (Rgb c : {Rgb{224, 0, 0}, Rgb{0, 176, 0}, Rgb{0, 0, 224}, Rgb{255, 144, 0}})
+        EXPECT_NEAR(share(quarters, c), 0.25, 0.03) << c.r << "," << c.g << "," << c.b;
+      continue;
+    }
+    EXPECT_EQ(coloured, 0);
+    // The grey levels that cover at least 15 % of an area (values within 8 of a level count as it).
+    auto levels = [](const std::vector<Rgb>& px) {
+      std::array<long, 256> count{};
+      for (const Rgb& c : px) ++count[static_cast<size_t>(c.g)];
+      int found = 0;
+      for (;;) {
+        const auto top = std::max_element(count.begin(), count.end());
+        const int v = static_cast<int>(top - count.begin());
+        long n = 0;
+        for (int k = std::max(0, v - 8); k <= std::min(255, v + 8); ++k) n += std::exchange(count[static_cast<size_t>(k)], 0);
+        if (n < static_cast<long>(px.size()) * 15 / 100) return found;
+        ++found;
+      }
+    };
+    EXPECT_EQ(levels(checker), 2);
+    EXPECT_EQ(levels(quarters), 4);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // One scene of the GDI client's drawing calls, for the memory DC and the devices that draw it:
-// the pens, a polygon with a hole, the six hatches, both kinds of pattern brush and three blits of
-// a DIB (SRCCOPY, SRCAND, SRCINVERT), all on white, in logical units equal to device pixels from
-// an origin.
+// the pens, a polygon with a hole, the six hatches, both kinds of pattern brush, a fill seen
+// through a clip of two rectangles and three blits of a DIB (SRCCOPY, SRCAND, SRCINVERT), all on
+// white, in logical units equal to device pixels from an origin.
 #pragma once
 
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/dc_state.h"
 #include "platform/gdi/drawing.h"
+#include "platform/gdi/regions.h"
 #include "tests/platform/dib_fixture.h"
 
 namespace velq::test::scene {
@@ -29,6 +30,24 @@ inline bool HatchBit(int style, LONG x, LONG y) {
 
 constexpr LONG kDibX = 225;
 constexpr LONG kDibY[3] = {10, 50, 90};
+
+// The clip of two rectangles and the red fill drawn through it (logical units).
+constexpr RECT kClipRects[2] = {{110, 85, 140, 130}, {160, 95, 200, 120}};
+constexpr RECT kClipFill = {100, 80, 212, 136};
+
+// The clip of two rectangles, made from regions in device units: the first selected, the second
+// added to it.
+inline bool SelectTwoRectClip(HDC hdc) {
+  bool ok = true;
+  for (int i = 0; i < 2 && ok; ++i) {
+    POINT c[2] = {{kClipRects[i].left, kClipRects[i].top}, {kClipRects[i].right, kClipRects[i].bottom}};
+    ok = LPtoDP(hdc, c, 2);
+    HRGN rgn = ok ? CreateRectRgn(c[0].x, c[0].y, c[1].x, c[1].y) : nullptr;
+    ok = rgn != nullptr && (i == 0 ? SelectClipRgn(hdc, rgn) : ExtSelectClipRgn(hdc, rgn, RGN_OR)) != ERROR;
+    if (rgn) DeleteObject(rgn);
+  }
+  return ok;
+}
 
 // The DIB of the scene, and its 2 x 2 colour pattern (red, green / blue, white) made on a DC.
 inline TestDib SceneDib() { return MakeDib(8, BI_RLE8, false, 0, 23, 17); }
@@ -93,6 +112,18 @@ inline void DrawScene(HDC hdc, HBITMAP colourPattern, const TestDib& dib) {
   DeleteObject(colourBrush);
   DeleteObject(mono);
   DeleteObject(blue);
+  // A red fill through the clip of two rectangles, the clip removed afterwards.
+  const int saved = SaveDC(hdc);
+  if (saved != 0 && SelectTwoRectClip(hdc)) {
+    HBRUSH red = CreateSolidBrush(kRed);
+    SelectObject(hdc, GetStockObject(NULL_PEN));
+    HGDIOBJ before = SelectObject(hdc, red);
+    Rectangle(hdc, kClipFill.left, kClipFill.top, kClipFill.right, kClipFill.bottom);
+    SelectObject(hdc, before);
+    SelectObject(hdc, oldPen);
+    DeleteObject(red);
+  }
+  if (saved != 0) RestoreDC(hdc, saved);
   // A DIB, copied, ANDed and XORed onto white.
   const DWORD rops[3] = {SRCCOPY, SRCAND, SRCINVERT};
   for (int i = 0; i < 3; ++i)

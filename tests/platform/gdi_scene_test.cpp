@@ -1,5 +1,5 @@
 // One scene of the drawing calls on a memory DC and on the recorder: the pens, a polygon with a
-// hole, the six hatches, both kinds of pattern brush and a DIB; the memory DC's pixels against
+// hole, the six hatches, both kinds of pattern brush, a clip of two rectangles and a DIB; the memory DC's pixels against
 // what each primitive must paint, and the recorder's calls at the same device coordinates.
 #include <gtest/gtest.h>
 
@@ -77,6 +77,14 @@ TEST_F(DrawTest, OneSceneOnAMemoryDcAndAtTheDriver) {
       ASSERT_EQ(at(x, y), one ? kBack : kRed) << x << "," << y;
       ASSERT_EQ(at(x + 40, y), kPatternColours[y % 2][(x + 40) % 2]) << x + 40 << "," << y;
     }
+  // The fill through the clip: red inside either rectangle, white elsewhere in its extent.
+  for (LONG y = kClipFill.top; y < kClipFill.bottom; ++y)
+    for (LONG x = kClipFill.left; x < kClipFill.right; ++x) {
+      bool in = false;
+      for (const RECT& c : kClipRects) in |= x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+      ASSERT_EQ(at(x, y), in ? kRed : 0xFFFFFFu) << x << "," << y;
+    }
+  // The clip went with RestoreDC: the blits that follow are whole.
   // The DIB: copied and ANDed onto white it is itself, XORed its inverse.
   for (LONG y = 0; y < dib.h; ++y)
     for (LONG x = 0; x < dib.w; ++x) {
@@ -93,7 +101,7 @@ TEST_F(DrawTest, OneSceneOnAMemoryDcAndAtTheDriver) {
   ClearTrace();
   DrawScene(hdc, colourPattern, dib);
   const auto draws = Draws();
-  ASSERT_EQ(draws.size(), 5u + 1u + 1u + 6u + 2u + 3u);  // pens, polygon, hatches, patterns, DIBs
+  ASSERT_EQ(draws.size(), 5u + 1u + 1u + 6u + 2u + 1u + 3u);  // pens, polygon, hatches, patterns, clip, DIBs
   EXPECT_EQ(Field(draws[0], "path"), "{M 10,100 L 90,100}");
   EXPECT_EQ(Field(draws[5], "path"), "{M 10,128 L 90,128}");
   EXPECT_EQ(Call(draws[6]), "FillPath");
@@ -111,13 +119,21 @@ TEST_F(DrawTest, OneSceneOnAMemoryDcAndAtTheDriver) {
   EXPECT_EQ(Field(draws[14], "trg"), "140,50,172,74");
   EXPECT_EQ(Field(draws[14], "brush"), "pattern:7");
   EXPECT_NE(draws[14].find("bits=fmt5:2x2:"), std::string::npos);
-  EXPECT_EQ(Call(draws[15]), "CopyBits");
-  EXPECT_EQ(Field(draws[15], "dst"), "225,10,248,27");
-  EXPECT_EQ(Call(draws[16]), "BitBlt");
-  EXPECT_EQ(Field(draws[16], "trg"), "225,50,248,67");
-  EXPECT_EQ(Field(draws[16], "rop4"), "0x8888");
-  EXPECT_EQ(Field(draws[17], "trg"), "225,90,248,107");
-  EXPECT_EQ(Field(draws[17], "rop4"), "0x6666");
+  // The fill through the clip: DC_COMPLEX with the region's bands and its outline of two
+  // rectangles.
+  EXPECT_EQ(Call(draws[15]), "FillPath");
+  EXPECT_EQ(Field(draws[15], "path"), "{M 100,80 L 212,80 212,136 100,136 Z}");
+  EXPECT_EQ(Field(draws[15], "clip"),
+            "C(110,85,200,130)[110,85,140,95 110,95,140,120 160,95,200,120 110,120,140,130]"
+            "{M 110,85 L 140,85 140,130 110,130 Z M 160,95 L 200,95 200,120 160,120 Z}");
+  EXPECT_EQ(Call(draws[16]), "CopyBits");
+  EXPECT_EQ(Field(draws[16], "dst"), "225,10,248,27");
+  EXPECT_EQ(Field(draws[16], "clip"), "T(225,10,248,27)");
+  EXPECT_EQ(Call(draws[17]), "BitBlt");
+  EXPECT_EQ(Field(draws[17], "trg"), "225,50,248,67");
+  EXPECT_EQ(Field(draws[17], "rop4"), "0x8888");
+  EXPECT_EQ(Field(draws[18], "trg"), "225,90,248,107");
+  EXPECT_EQ(Field(draws[18], "rop4"), "0x6666");
   DeleteObject(colourPattern);
 }
 

@@ -307,8 +307,12 @@ bool BuildJobDevmode(_MCB* mcb, const JobSettings& s, _CDEVMODE* image, std::vec
   for (const Assignment& a : s.document)
     if (!Assign(mcb, image, a, Part::Document, report, &numbers, error)) return false;
 
-  // The UI fields become the public fields; the model's rules run.
+  // The UI fields become the public fields; the model's rules run. The colour they derive from the
+  // colour model is flagged when it changes, or a driver that merges only the flagged public fields
+  // would keep the printer's own and print a colour job in grey.
+  const SHORT colourBefore = image->dm.dmColor;
   ModelUICBtoDM(mcb, image);
+  if (image->dm.dmColor != colourBefore) image->dm.dmFields |= DM_COLOR;
   for (const auto& [field, asked] : numbers) {
     const INT now = ReadInt(mcb, image, *field);
     if (now != asked)

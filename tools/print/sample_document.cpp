@@ -1,10 +1,12 @@
 // The sample document's vector art page: every pen kind, end cap and join, Beziers, fills of both
-// modes with holes, the six hatches opaque and transparent, a clip by an elliptic path and a group
-// turned by a world transform. Colours throughout; a grey job prints them as greys.
+// modes with holes, the six hatches opaque and transparent, a clip by an elliptic path, a group
+// turned by a world transform, and fills with a 1-bit and a four-colour pattern brush. Colours
+// throughout; a grey job prints them as greys.
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/bitmaps.h"
 #include "platform/gdi/dc_state.h"
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
@@ -174,13 +176,69 @@ bool TurnedGroup(HDC hdc) {
   return RestoreDC(hdc, -1) && ok;
 }
 
+// The pattern brushes' bitmaps, in device pixels: a 1-bit checker of 16-pixel squares (0 bits in
+// the text colour, 1 bits in the background colour) and 48 x 48 pixels in four colours, a
+// quarter each.
+constexpr int kCheckerSize = 32, kQuartersSize = 48;
+constexpr COLORREF kQuarterColours[4] = {0x0000E0, 0x00B000, 0xE00000, 0x0090FF};  // red, green, blue, orange
+
+HBITMAP CheckerBitmap() {
+  BYTE bits[kCheckerSize * kCheckerSize / 8];
+  for (int y = 0; y < kCheckerSize; ++y)
+    for (int b = 0; b < kCheckerSize / 8; ++b) bits[y * kCheckerSize / 8 + b] = ((y < 16) == (b < 2)) ? 0x00 : 0xFF;
+  return CreateBitmap(kCheckerSize, kCheckerSize, 1, 1, bits);
+}
+
+HBITMAP QuartersBitmap(HDC hdc) {
+  HBITMAP bm = CreateCompatibleBitmap(hdc, kQuartersSize, kQuartersSize);
+  if (bm == nullptr) return nullptr;
+  std::vector<ULONG> px(static_cast<size_t>(kQuartersSize) * kQuartersSize);
+  for (int y = 0; y < kQuartersSize; ++y)
+    for (int x = 0; x < kQuartersSize; ++x) {
+      const COLORREF c = kQuarterColours[(y >= kQuartersSize / 2) * 2 + (x >= kQuartersSize / 2)];
+      // Blue first in the DIB's pixels.
+      px[static_cast<size_t>(y) * kQuartersSize + static_cast<size_t>(x)] =
+          ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), kQuartersSize, -kQuartersSize, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  if (SetDIBits(hdc, bm, 0, kQuartersSize, px.data(), &bi, DIB_RGB_COLORS) != kQuartersSize) {
+    DeleteObject(bm);
+    return nullptr;
+  }
+  return bm;
+}
+
+// Two rectangles filled with pattern brushes: the 1-bit checker in dark blue and yellow, and the
+// four-colour pattern.
+bool Patterns(HDC hdc) {
+  HBITMAP checker = CheckerBitmap();
+  HBITMAP quarters = QuartersBitmap(hdc);
+  bool ok = checker != nullptr && quarters != nullptr && SetTextColor(hdc, 0x800000) != CLR_INVALID &&
+            SetBkColor(hdc, 0x00E0FF) != CLR_INVALID && SelectObject(hdc, GetStockObject(NULL_PEN)) != nullptr;
+  if (ok) {
+    Selected brush(hdc, CreatePatternBrush(checker), WHITE_BRUSH);
+    ok = brush.ok() && Rectangle(hdc, 500, 6900, 2600, 7500);
+  }
+  if (ok) {
+    Selected brush(hdc, CreatePatternBrush(quarters), WHITE_BRUSH);
+    ok = brush.ok() && Rectangle(hdc, 3000, 6900, 5100, 7500);
+  }
+  SetTextColor(hdc, 0x000000);
+  SetBkColor(hdc, 0xFFFFFF);
+  SelectObject(hdc, GetStockObject(BLACK_PEN));
+  if (checker) DeleteObject(checker);
+  if (quarters) DeleteObject(quarters);
+  return ok;
+}
+
 }  // namespace
 
 bool DrawSamplePage(HDC hdc, int page) {
   (void)page;  // one kind of page so far: the vector art
   if (!SaveDC(hdc)) return false;
   const bool ok = SetTenthsOfAPoint(hdc) && Pens(hdc) && CurvesAndFills(hdc) && Hatches(hdc) && EllipticClip(hdc) &&
-                  TurnedGroup(hdc);
+                  TurnedGroup(hdc) && Patterns(hdc);
   return RestoreDC(hdc, -1) && ok;
 }
 

@@ -152,11 +152,11 @@ TEST_F(LayoutTest, WithoutNupThePageIsTheImageableAreaOrTheWholePaperForEps) {
     std::string expected;
   };
   const Case cases[] = {
-      {"one up", 0, false, {}, 0, "5 100 0 0 0 13 13 585 765 585 765 set_sm\n72 600 div dup scale snpx\n"},
+      {"one up", 0, false, {}, 0, "5 100 0 0 0 13.199 13.199 585.598 765.598 585.598 765.598 set_sm\n72 600 div dup scale snpx\n"},
       {"the model lays 4-up out", 2, true, {}, 0,
-       "5 100 0 0 0 13 13 585 765 585 765 set_sm\n72 600 div dup scale snpx\n"},
+       "5 100 0 0 0 13.199 13.199 585.598 765.598 585.598 765.598 set_sm\n72 600 div dup scale snpx\n"},
       {"4-up in an overlay", 2, false, {{setting::iMacroMode, 1}}, 0,
-       "5 100 0 0 0 13 13 585 765 585 765 set_sm\n72 600 div dup scale snpx\n"},
+       "5 100 0 0 0 13.199 13.199 585.598 765.598 585.598 765.598 set_sm\n72 600 div dup scale snpx\n"},
       {"EPS output", 2, false, {{setting::iOutputDestination, 1}}, 0,
        "5 100 0 0 0 0 0 612 792 612 792 set_sm\n72 72 div dup scale snpx\n"},
       {"EPS printing", 2, false, {}, kJobEpsPrinting,

@@ -212,7 +212,7 @@ TEST_F(SnippetTest, WholeJobCompressionStartsAndEnds) {
 // Page setup without N-up: the resolution, the slot, the page start, the colour space and the
 // layout on Letter at 600 dpi.
 TEST_F(SnippetTest, ThePageSetupPlacesOnePagePerSheet) {
-  const std::string layout = "5 100 0 0 0 13 13 585 765 585 765 set_sm\n72 600 div dup scale snpx\n";
+  const std::string layout = "5 100 0 0 0 13.199 13.199 585.598 765.598 585.598 765.598 set_sm\n72 600 div dup scale snpx\n";
   struct Case {
     const char* name;
     Choices settings;
