@@ -294,4 +294,40 @@ TEST_F(TextRoadTest, AFaceAddedAtRunTimePrintsAsTheRegistrysFile) {
   EXPECT_EQ(pages[0].on, pages[1].on);
 }
 
+// A font of the same LOGFONTW made again for every page, and fonts taking turns on a page, keep
+// their FONTOBJ: the core sends each font once and the later pages reuse it.
+TEST_F(TextRoadTest, TheSameFontMadeAgainIsSentOnce) {
+  HDC hdc = CreateDCW(u"winspool", kModel, nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr) << GetLastError();
+  const std::string out = *scratch_ / "again.ps";
+  const std::u16string wOut = FromUtf8(out);
+  DOCINFOW di{};
+  di.cbSize = sizeof di;
+  di.lpszDocName = u"Fonts again";
+  di.lpszOutput = wOut.c_str();
+  ASSERT_GT(StartDocW(hdc, &di), 0) << GetLastError();
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_GT(StartPage(hdc), 0);
+    DrawLines(hdc,
+              {{u"DejaVu Sans", 10, 0, 100, 200, u"Sans first", {}},
+               {u"DejaVu Sans Mono", 10, 0, 100, 400, u"Mono between", {}},
+               {u"DejaVu Sans", 10, 0, 100, 600, u"Sans again", {}}},
+              600);
+    ASSERT_GT(EndPage(hdc), 0);
+  }
+  ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
+  DeleteDC(hdc);
+  const std::string stream = ReadFileBytes(out);
+  size_t sans = 0, mono = 0;
+  for (size_t at = stream.find("exch definefont pop"); at != std::string::npos;
+       at = stream.find("exch definefont pop", at + 1)) {
+    const size_t line = stream.rfind('\n', at) + 1;
+    const std::string name = stream.substr(line, at - line);
+    sans += name.rfind("/DejaVu_Sans0", 0) == 0;
+    mono += name.rfind("/DejaVu_Sans_Mono", 0) == 0;
+  }
+  EXPECT_EQ(sans, 1u);
+  EXPECT_EQ(mono, 1u);
+}
+
 }  // namespace
