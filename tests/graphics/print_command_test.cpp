@@ -71,7 +71,7 @@ TEST_F(PrintCommandTest, HelpAndCommandLineMistakes) {
   const std::vector<std::vector<std::string>> bad = {
       {"--pages", "0"},    {"--pages", "two"},          {"--pages"},          {"--bogus", "1"},
       {"stray"},           {"--orientation", "upside"}, {"--duplex", "both"}, {"--set", "iMultiImage"},
-      {"--dpi", "100000"}, {"--printer-option", "=1"}, {"--content", "text"},
+      {"--dpi", "100000"}, {"--printer-option", "=1"}, {"--content", "photo"},
   };
   for (const auto& args : bad) {
     r = Run(args);
