@@ -226,19 +226,18 @@ void BM_CoreVectorPage(benchmark::State& state) {
 
 BENCHMARK(BM_CoreVectorPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// The benchmark page through the whole road: drawn with the GDI client's path calls on a printer
-// DC, through the graphics DLL and the core to the spool file.
-bool GdiVectorJob(const Road& road, int pages, double* bytes) {
+// A page through the whole road: drawn with the GDI client's calls on a printer DC, through the
+// graphics DLL and the core to the spool file.
+bool GdiJob(const Road& road, int pages, bool (*drawPage)(HDC), const char16_t* name, double* bytes) {
   HDC hdc = CreateDCW(u"winspool", kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(road.devmode.data()));
   if (hdc == nullptr) return false;
   const std::u16string out = FromUtf8(road.output);
   DOCINFOW di{};
   di.cbSize = sizeof di;
-  di.lpszDocName = u"Vector benchmark";
+  di.lpszDocName = name;
   di.lpszOutput = out.c_str();
   bool ok = StartDocW(hdc, &di) > 0;
-  for (int page = 0; ok && page < pages; ++page)
-    ok = StartPage(hdc) > 0 && velq::print::DrawBenchmarkPage(hdc) && EndPage(hdc) > 0;
+  for (int page = 0; ok && page < pages; ++page) ok = StartPage(hdc) > 0 && drawPage(hdc) && EndPage(hdc) > 0;
   ok = EndDoc(hdc) > 0 && ok;
   DeleteDC(hdc);
   std::error_code ec;
@@ -246,7 +245,8 @@ bool GdiVectorJob(const Road& road, int pages, double* bytes) {
   return ok && !ec;
 }
 
-void BM_VectorPage(benchmark::State& state) {
+// Jobs of state.range(0) pages of one page drawer: counters ms_per_page and bytes_per_page.
+void GdiPages(benchmark::State& state, bool (*drawPage)(HDC), const char16_t* name) {
   Road& road = TheRoad();
   if (!road.ready) {
     state.SkipWithError("the family-A driver could not be set up (build Velq2t.DLL, Velq2t5.DLL, Velq2t1.DLL)");
@@ -254,7 +254,7 @@ void BM_VectorPage(benchmark::State& state) {
   }
   const int pages = static_cast<int>(state.range(0));
   double bytes = 0;
-  if (!GdiVectorJob(road, pages, &bytes)) {  // the first job loads the modules
+  if (!GdiJob(road, pages, drawPage, name, &bytes)) {  // the first job loads the modules
     state.SkipWithError("the job failed");
     return;
   }
@@ -262,7 +262,7 @@ void BM_VectorPage(benchmark::State& state) {
   long jobs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (!GdiVectorJob(road, pages, &bytes)) {
+    if (!GdiJob(road, pages, drawPage, name, &bytes)) {
       state.SkipWithError("the job failed");
       return;
     }
@@ -273,7 +273,15 @@ void BM_VectorPage(benchmark::State& state) {
   state.counters["bytes_per_page"] = bytes / pages;
 }
 
+// The benchmark page of 500 paths through the GDI client's path calls.
+void BM_VectorPage(benchmark::State& state) { GdiPages(state, velq::print::DrawBenchmarkPage, u"Vector benchmark"); }
+
 BENCHMARK(BM_VectorPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The benchmark text page (60 lines of DejaVu Sans 9 pt) through ExtTextOutW on a printer DC.
+void BM_TextPage(benchmark::State& state) { GdiPages(state, velq::print::DrawTextPage, u"Text benchmark"); }
+
+BENCHMARK(BM_TextPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The text page at the core's DDI: 60 lines of DejaVu Sans 9 pt, line n (1 to 60) reading
 // "n. The quick brown fox jumps over the lazy dog, 0123456789." with its baseline 36 + 12 x n

@@ -10,7 +10,9 @@
 // turns the glyphs with it.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "platform/gdi/internal/font_registry.h"
 #include "platform/gdi/internal/mapping.h"
 #include "platform/gdi/internal/text_font.h"
 
@@ -154,8 +156,26 @@ RealisedFont::~RealisedFont() {
 
 std::shared_ptr<RealisedFont> RealiseFontObject(DeviceContext& dc, const std::shared_ptr<FontObject>& font) {
   if (!font) return Fail<std::shared_ptr<RealisedFont>>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
+  if (!dc.text) dc.text = std::make_shared<TextState>();
+  std::vector<std::shared_ptr<RealisedFont>>& recent = dc.text->recent;
+  const Matrix m = DeviceMatrix(dc.attrs);
+  const uint64_t generation = RegistryGeneration();
+  for (auto it = recent.begin(); it != recent.end(); ++it) {
+    RealisedFont& r = **it;
+    if (r.pdev == dc.pdev.serial && r.graphicsMode == dc.attrs.graphicsMode && r.registry == generation &&
+        SameMatrix(r.key, m) && std::memcmp(&r.lf, &font->lf, sizeof r.lf) == 0) {
+      std::shared_ptr<RealisedFont> found = *it;
+      found->font = font;
+      recent.erase(it);
+      recent.push_back(found);
+      return found;
+    }
+  }
   auto rf = std::make_shared<RealisedFont>();
   if (!Build(dc, font, *rf)) return nullptr;
+  rf->registry = generation;
+  if (recent.size() >= kRecentRealisations) recent.erase(recent.begin());
+  recent.push_back(rf);
   return rf;
 }
 

@@ -2,13 +2,16 @@
 // the text alignment (TA_UPDATECP moving the current position), and handed to DrvTextOut with its
 // STROBJ, the FONTOBJ, the clip, the underline and strike-out rectangles, the opaque rectangle
 // and the brushes of the text and background colours. An opaque rectangle without text is a
-// DrvBitBlt PATCOPY of the background colour.
+// DrvBitBlt PATCOPY of the background colour. On a memory DC the same string object's cached
+// glyph bitmaps are drawn into the selected bitmap by the raster core, under the same clip.
 #include <algorithm>
 #include <cmath>
 
 #include "platform/gdi/internal/call_clip.h"
 #include "platform/gdi/internal/dc_call.h"
 #include "platform/gdi/internal/draw.h"
+#include "platform/gdi/internal/memory_draw.h"
+#include "platform/gdi/internal/raster_text.h"
 #include "platform/gdi/internal/text_layout.h"
 
 namespace velq::plat::gdi {
@@ -218,6 +221,16 @@ BOOL TextOut(DeviceContext& dc, int x, int y, UINT options, const RECT* lprc, LP
 
   StringHolder str{CreateStringObject(rf->pfo, desc)};
   if (!str.pstro) return FALSE;
+  if (dc.memory) {
+    Region rgn;
+    bool regionClip = false;
+    if (!ClipToRegion(pco, &rgn, &regionClip)) return FALSE;
+    const raster::Bitmap& bm = MemoryBitmap(dc);
+    const raster::PixelColors& colors = bm.colors();
+    return RasterTextOut(bm.view(), str.pstro, extra.empty() ? nullptr : extra.data(),
+                         hasOpaque ? &opaqueRect : nullptr, regionClip ? &rgn : nullptr,
+                         colors.FromColor(a.textColor & 0xFFFFFFu), colors.FromColor(a.bkColor & 0xFFFFFFu));
+  }
   bool failed = false;
   BRUSHOBJ* fore = DdiBrush(dc, SolidBrush(dc, true), &failed);
   if (failed) return FALSE;

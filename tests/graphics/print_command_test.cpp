@@ -67,11 +67,11 @@ TEST_F(PrintCommandTest, HelpAndCommandLineMistakes) {
   Result r = Run({"--help"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("usage: velq-print"), std::string::npos);
-  EXPECT_NE(r.out.find("--content sample|vector"), std::string::npos);
+  EXPECT_NE(r.out.find("--content sample|vector|text"), std::string::npos);
   const std::vector<std::vector<std::string>> bad = {
       {"--pages", "0"},    {"--pages", "two"},          {"--pages"},          {"--bogus", "1"},
       {"stray"},           {"--orientation", "upside"}, {"--duplex", "both"}, {"--set", "iMultiImage"},
-      {"--dpi", "100000"}, {"--printer-option", "=1"}, {"--content", "text"},
+      {"--dpi", "100000"}, {"--printer-option", "=1"}, {"--content", "photo"},
   };
   for (const auto& args : bad) {
     r = Run(args);

@@ -1,13 +1,15 @@
 // velq-print's page content through the GDI client, judged by Ghostscript: the benchmark page's
-// 500 shapes on every page of --content vector, and the sample document's clip by an elliptic
-// path, its fills with holes, its hatches and its pattern brushes, in colour when the job asks for
-// it and in grey by default.
+// 500 shapes on every page of --content vector, the sixty lines of --content text on every page,
+// and the sample document's clip by an elliptic path, its fills with holes, its hatches and its
+// pattern brushes (in colour when the job asks for it and in grey by default), and its text page.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "tests/support/ghostscript.h"
@@ -196,6 +198,115 @@ TEST_F(PrintContentTest, TheSamplePagePrintsItsPatternBrushesInColourWhenAskedAn
     EXPECT_EQ(levels(checker), 2);
     EXPECT_EQ(levels(quarters), 4);
   }
+}
+
+// The rows of a region that hold ink, as runs [first, last] of consecutive inked rows.
+std::vector<std::pair<int, int>> InkedRows(const Raster& page, int x0, int y0, int x1, int y1) {
+  std::vector<std::pair<int, int>> runs;
+  for (int y = y0; y < y1; ++y) {
+    if (page.CountDark(x0, y, x1, y + 1, 160) == 0) continue;
+    if (!runs.empty() && runs.back().second == y - 1)
+      runs.back().second = y;
+    else
+      runs.emplace_back(y, y);
+  }
+  return runs;
+}
+
+TEST_F(PrintContentTest, TheTextContentPrintsSixtyLinesOnEveryPage) {
+  const auto r = Run({"--content", "text", "--pages", "2", "--paper", "Letter", "--output", "text.ps"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("2 pages"), std::string::npos) << r.out;
+  double ox = 0, oy = 0;
+  Origin(&ox, &oy);
+  constexpr double kScale = 2;  // 144 dpi
+  const auto render = velq::test::RenderPostScript(ReadFileBytes(*scratch_ / "text.ps"), 144);
+  ASSERT_TRUE(render.run.ok()) << render.run.Transcript();
+  EXPECT_EQ(render.run.Transcript().find("Error"), std::string::npos) << render.run.Transcript();
+  ASSERT_EQ(render.pages.size(), 2u);
+  auto px = [&](double pt, double origin) { return static_cast<int>((pt + origin) * kScale); };
+  for (size_t p = 0; p < render.pages.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    const Raster& page = render.pages[p];
+    // Sixty separate lines, line n's ink from its cap height (about 6.6 pt above the baseline)
+    // to its descenders (about 2 pt below), 12 pt apart; nothing left of 36 pt.
+    const auto runs = InkedRows(page, 0, 0, page.width, page.height);
+    ASSERT_EQ(runs.size(), 60u);
+    for (int n = 1; n <= 60; ++n) {
+      const double base = 36 + 12 * n;
+      const auto& run = runs[static_cast<size_t>(n - 1)];
+      EXPECT_GE(run.first, px(base - 8, oy)) << "line " << n;
+      EXPECT_LE(run.first, px(base - 5.5, oy)) << "line " << n;
+      EXPECT_GE(run.second, px(base + 1, oy)) << "line " << n;
+      EXPECT_LE(run.second, px(base + 3, oy)) << "line " << n;
+      // The line's length: the sentence at 9 points is 274 to 291 points long.
+      const int top = px(base - 7, oy), bottom = px(base + 2, oy);
+      EXPECT_GT(page.CountDark(px(36, ox), top, px(42, ox), bottom, 160), 0) << "line " << n;
+      EXPECT_GT(page.CountDark(px(36 + 250, ox), top, px(36 + 270, ox), bottom, 160), 0) << "line " << n;
+      EXPECT_EQ(page.CountDark(px(36 + 300, ox), top, page.width, bottom, 160), 0) << "line " << n;
+    }
+    EXPECT_EQ(page.CountDark(0, 0, px(35, ox), page.height, 160), 0);
+  }
+}
+
+TEST_F(PrintContentTest, TheSampleDocumentsPagesTakeTurnsAndEndWithThePhoto) {
+  const auto r = Run({"--pages", "4", "--paper", "A4", "--output", "sample.ps"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  double ox = 0, oy = 0;
+  Origin(&ox, &oy);
+  constexpr double kScale = 2;
+  const auto render = velq::test::RenderPostScript(ReadFileBytes(*scratch_ / "sample.ps"), 144);
+  ASSERT_TRUE(render.run.ok()) << render.run.Transcript();
+  EXPECT_EQ(render.run.Transcript().find("Error"), std::string::npos) << render.run.Transcript();
+  ASSERT_EQ(render.pages.size(), 4u);
+  auto dark = [&](const Raster& page, double x0, double y0, double x1, double y1) {
+    return page.CountDark(static_cast<int>((x0 + ox) * kScale), static_cast<int>((y0 + oy) * kScale),
+                          static_cast<int>((x1 + ox) * kScale), static_cast<int>((y1 + oy) * kScale), 160);
+  };
+  // Pages 1 and 3: the vector art (the ellipse's bars); page 2: text, where the art has none.
+  for (size_t p : {0u, 2u}) EXPECT_GT(dark(render.pages[p], 150, 560, 190, 590), 500) << "page " << p + 1;
+  const Raster& text = render.pages[1];
+  EXPECT_EQ(dark(text, 150, 560, 190, 590), 0);
+  // The heading (24 pt, baseline at 80 pt) stands taller than a line of the body (10 pt, baselines
+  // 14 pt apart from 120 pt).
+  auto rows = [&](double y0, double y1) {
+    return InkedRows(text, static_cast<int>((50 + ox) * kScale), static_cast<int>((y0 + oy) * kScale),
+                     static_cast<int>((300 + ox) * kScale), static_cast<int>((y1 + oy) * kScale));
+  };
+  const auto heading = rows(50, 100), body = rows(108, 126);
+  ASSERT_EQ(heading.size(), 1u);
+  EXPECT_GE(heading[0].second - heading[0].first, 16 * kScale);
+  ASSERT_EQ(body.size(), 1u);
+  EXPECT_LE(body[0].second - body[0].first, 11 * kScale);
+  EXPECT_GT(dark(text, 50, 110, 300, 124), 200);
+  // Underline and strike-out: a row of ink across the whole line, below the baseline at 190 pt and
+  // through the middle of the lower case at 210 pt.
+  auto longestRow = [&](double y0, double y1) {
+    long best = 0;
+    for (int y = static_cast<int>((y0 + oy) * kScale); y < static_cast<int>((y1 + oy) * kScale); ++y)
+      best = std::max(best, text.CountDark(static_cast<int>((52 + ox) * kScale), y,
+                                           static_cast<int>((140 + ox) * kScale), y + 1, 160));
+    return best;
+  };
+  const long span = static_cast<long>(88 * kScale);
+  EXPECT_GE(longestRow(190, 194), span * 9 / 10);
+  EXPECT_GE(longestRow(205, 209), span * 9 / 10);
+  EXPECT_LT(longestRow(175, 186), span / 2);  // a line of letters only
+  // The monospaced block.
+  EXPECT_GT(dark(text, 70, 240, 250, 305), 300);
+  // The turned line runs up to the right from (80, 560): ink along the diagonal, none where an
+  // upright line would run and none above its start.
+  EXPECT_GT(dark(text, 85, 525, 115, 560), 20);
+  EXPECT_GT(dark(text, 140, 470, 170, 505), 20);
+  EXPECT_EQ(dark(text, 180, 535, 300, 570), 0);
+  EXPECT_EQ(dark(text, 85, 420, 130, 470), 0);
+  // The CJK line (16 pt, baseline at 630 pt): ink along it.
+  for (double x = 50; x < 250; x += 40) EXPECT_GT(dark(text, x, 612, x + 40, 636), 50) << x;
+  // The last page: the photo covers the page's middle.
+  const Raster& photo = render.pages[3];
+  EXPECT_GT(photo.CountDark(photo.width / 2 - 20, photo.height / 2 - 20, photo.width / 2 + 20,
+                            photo.height / 2 + 20, 250),
+            1000);
 }
 
 }  // namespace

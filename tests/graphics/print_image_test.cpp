@@ -141,7 +141,7 @@ TEST_F(PrintImageTest, BadImageArgumentsAreRefused) {
   EXPECT_EQ(Run({"--content", "video"}).code, 2);
   EXPECT_EQ(Run({"--image", "a.png", "--content", "blank"}).code, 2);
   const auto help = Run({"--help"});
-  EXPECT_NE(help.out.find("--content sample|vector|image|blank"), std::string::npos);
+  EXPECT_NE(help.out.find("--content sample|vector|text|image|blank"), std::string::npos);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ add_dependencies(platform_gdi_bitmaps gdimod_trace_driver gdimod_trace_ui)
 
 velq_test(platform_gdi_text LABEL platform
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/gdi_text_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gdi_font_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/gdi_memory_text_test.cpp
           LIBS Freetype::Freetype ENV "VELQ_FONTS_DIR=/usr/share/fonts/truetype/dejavu")
 add_dependencies(platform_gdi_text gdimod_trace_driver gdimod_trace_ui)
 

@@ -24,12 +24,16 @@ const char kUsage[] =
     "  --driver-dir DIR          the family's driver folder (default: drivers/Velq2t of the build)\n"
     "  --spool-root DIR          the spool root (default: VELQ_SPOOL_ROOT, or the per-user one)\n"
     "  --pages N                 pages of the job (default 1)\n"
-    "  --content sample|vector|image|blank\n"
+    "  --content sample|vector|text|image|blank\n"
     "                            what the pages show: the sample document (default; its pages\n"
-    "                            show vector art with pens, curves, fills, hatches, a clip path\n"
-    "                            and a turned group, and, when it has more than one page, the last\n"
-    "                            shows the photo); on every page the benchmark page of 500 filled\n"
-    "                            and stroked paths; on every page a photo-like RGB image of\n"
+    "                            take turns: vector art with pens, curves, fills, hatches, a clip\n"
+    "                            path and a turned group, then text in DejaVu Serif, Sans and\n"
+    "                            Sans Mono with a Latin-1 line, underline, strike-out, a line\n"
+    "                            turned by 45 degrees and a line of CJK in Droid Sans Fallback;\n"
+    "                            when it has more than one page, the last shows the photo); on\n"
+    "                            every page the benchmark page of 500 filled and stroked paths; on\n"
+    "                            every page the benchmark text page of 60 lines of DejaVu Sans\n"
+    "                            9 pt; on every page a photo-like RGB image of\n"
     "                            2400 x 3000 pixels placed by StretchDIBits at 300 dpi (shrunk to\n"
     "                            the printable area when it is larger); or nothing\n"
     "  --image FILE              with --content image (implied): this PNG in place of the photo\n"
@@ -115,12 +119,14 @@ ParseResult ParsePrintArgs(const std::vector<std::string>& args, PrintRequest* r
         r->content = Content::Sample;
       else if (v == "vector")
         r->content = Content::Vector;
+      else if (v == "text")
+        r->content = Content::Text;
       else if (v == "image")
         r->content = Content::Image;
       else if (v == "blank")
         r->content = Content::Blank;
       else {
-        *why = "--content is sample, vector, image or blank, not \"" + v + "\"";
+        *why = "--content is sample, vector, text, image or blank, not \"" + v + "\"";
         return ParseResult::Error;
       }
     } else if (opt == "--image") {

@@ -244,6 +244,9 @@ int PrintThroughGdi(const std::u16string& printer, const std::vector<BYTE>& devm
       case Content::Vector:
         drawn = DrawBenchmarkPage(hdc);
         break;
+      case Content::Text:
+        drawn = DrawTextPage(hdc);
+        break;
       case Content::Image:
         drawn = DrawImagePage(hdc, image);
         break;

@@ -235,7 +235,7 @@ bool Patterns(HDC hdc) {
 }  // namespace
 
 bool DrawSamplePage(HDC hdc, int page) {
-  (void)page;  // one kind of page so far: the vector art
+  if (page % 2 == 0) return DrawSampleTextPage(hdc);
   if (!SaveDC(hdc)) return false;
   const bool ok = SetTenthsOfAPoint(hdc) && Pens(hdc) && CurvesAndFills(hdc) && Hatches(hdc) && EllipticClip(hdc) &&
                   TurnedGroup(hdc) && Patterns(hdc);

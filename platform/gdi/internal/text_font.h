@@ -81,6 +81,7 @@ struct RealisedFont {
   uint64_t pdev = 0;
   Matrix key;  // the device transform it was made for
   int graphicsMode = GM_COMPATIBLE;
+  uint64_t registry = 0;  // the font registry's generation it was mapped in
 
   bool device = false;
   std::shared_ptr<const DeviceFontList> deviceFonts;  // keeps the device face alive
@@ -116,9 +117,13 @@ void LoadDeviceWidths(DeviceContext& dc, RealisedFont& rf, const std::vector<HGL
 // Text metrics of a realisation in logical units.
 void FillTextMetrics(const DeviceContext& dc, const RealisedFont& rf, TEXTMETRICW* tm);
 
-// The per-DC text state: the present realisation.
+// The per-DC text state: the present realisation, and the last few made, so that a font of the
+// same LOGFONTW selected again (a new font object each page, or fonts taking turns) keeps its
+// FONTOBJ and the driver its downloaded glyphs.
+inline constexpr size_t kRecentRealisations = 8;
 struct TextState {
   std::shared_ptr<RealisedFont> current;
+  std::vector<std::shared_ptr<RealisedFont>> recent;  // newest last
   std::shared_ptr<BrushObject> fore, back;  // solid brushes of the text and background colours
 };
 
