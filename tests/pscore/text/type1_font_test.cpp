@@ -228,7 +228,6 @@ TEST_F(TextJobTest, Type1CharStringsDecode) {
   for (const auto& [name, commands] : glyphs) {
     SCOPED_TRACE(name);
     if (name == ".notdef") continue;
-    if (getenv("DUMPCS")) { for (const Command& c : commands) { std::string t; for (long v : c.args) t += std::to_string(v) + " "; printf("%s %s%d\n", name.c_str(), t.c_str(), c.op); } }
     ASSERT_GE(commands.size(), 2u);
     // Upright text: the advance has no vertical part, so the short hsbw form.
     EXPECT_EQ(commands.front().op, kHsbw);
@@ -260,13 +259,91 @@ TEST_F(TextJobTest, Type1CharStringsDecode) {
     }
     EXPECT_FALSE(open) << "every figure closed";
   }
-  for (int op : {kHmoveto, kVmoveto, kRmoveto, kHlineto, kVlineto, kRlineto, kRrcurveto, kVhcurveto, kHvcurveto,
-                 kClosepath}) {
+  for (int op : {kRmoveto, kHlineto, kVlineto, kRlineto, kRrcurveto, kClosepath}) {
     EXPECT_GT(seen[op], 0) << "command " << op;
   }
   EXPECT_GT(widths[1], 0);
   EXPECT_GT(widths[2], 0);
   EXPECT_EQ(seen[kSbw], 0);
+}
+
+// Glyph 1 of a subset of DejaVu Sans replaced by three contours drawn for the short forms: a
+// circle of quadratic quarters from extreme to extreme (vhcurveto and hvcurveto), a square after it
+// on the same height (hmoveto, hlineto, vlineto) and a triangle below that (vmoveto, rlineto).
+std::string ShortFormFont() {
+  velq::test::TrueTypeFont font = velq::test::TrueTypeFont::Parse(FileBytes(FontFile(kDejaVuSans))).Subset(u"o", u"Velq Forms");
+  std::string glyph;
+  auto put = [&glyph](int v) {
+    glyph.push_back(static_cast<char>((v >> 8) & 0xFF));
+    glyph.push_back(static_cast<char>(v & 0xFF));
+  };
+  struct P {
+    int x, y;
+    bool on;
+  };
+  const std::vector<std::vector<P>> contours = {
+      {{1000, 500, true}, {1000, 1000, false}, {500, 1000, true}, {0, 1000, false},
+       {0, 500, true}, {0, 0, false}, {500, 0, true}, {1000, 0, false}},
+      {{1200, 500, true}, {1600, 500, true}, {1600, 900, true}, {1200, 1300, true}},
+      {{1200, 100, true}, {1400, 100, true}, {1300, 300, true}},
+  };
+  put(static_cast<int>(contours.size()));
+  for (int v : {0, 0, 1600, 1300}) put(v);
+  int end = -1;
+  for (const auto& c : contours) put(end += static_cast<int>(c.size()));
+  put(0);  // no instructions
+  for (const auto& c : contours)
+    for (const P& p : c) glyph.push_back(p.on ? 1 : 0);
+  for (bool ys : {false, true}) {
+    int last = 0;
+    for (const auto& c : contours)
+      for (const P& p : c) {
+        put((ys ? p.y : p.x) - last);
+        last = ys ? p.y : p.x;
+      }
+  }
+  while (glyph.size() % 4 != 0) glyph.push_back(0);
+  const std::string& head = *font.Find(velq::test::SfntTag("head"));
+  const bool longLoca = velq::test::GetU16(head, 50) != 0;
+  const std::string& loca = *font.Find(velq::test::SfntTag("loca"));
+  auto at = [&](size_t i) { return longLoca ? velq::test::GetU32(loca, i * 4) : 2u * velq::test::GetU16(loca, i * 2); };
+  const std::string glyf = font.Find(velq::test::SfntTag("glyf"))->substr(0, at(1)) + glyph;
+  std::string newLoca(longLoca ? 12 : 6, '\0');
+  const uint32_t ends[3] = {0, at(1), static_cast<uint32_t>(glyf.size())};
+  for (size_t i = 0; i < 3; ++i) {
+    if (longLoca) {
+      velq::test::PutU32(newLoca, i * 4, ends[i]);
+    } else {
+      velq::test::PutU16(newLoca, i * 2, static_cast<uint16_t>(ends[i] / 2));
+    }
+  }
+  font.Set(velq::test::SfntTag("glyf"), glyf);
+  font.Set(velq::test::SfntTag("loca"), newLoca);
+  return font.Write();
+}
+
+TEST_F(TextJobTest, Type1ShortForms) {
+  FontObjectBuilder font = FaceOf(ShortFormFont(), FontObjectBuilder::Upright(EmAt600(48)));
+  StringObjectBuilder text = LaidOut(font, u"oo", POINTL{40, 400}, true);
+  JobResult job = Job([&](int, SURFOBJ* so, TextOutFn out) { EXPECT_TRUE(Draw(so, out, text.get(), font.get())); });
+  const std::vector<std::string> sections = EexecSections(job.stream);
+  ASSERT_EQ(sections.size(), 1u);
+  std::map<std::string, std::vector<Command>> glyphs = CharStrings(sections[0]);
+  ASSERT_EQ(glyphs.count("G1"), 1u);
+  std::vector<int> ops;
+  for (const Command& c : glyphs["G1"]) ops.push_back(c.op);
+  // The outline closes each polygon with a line back to its start before the closepath.
+  const std::vector<int> expected = {kHsbw,    kRmoveto, kVhcurveto, kHvcurveto, kVhcurveto, kHvcurveto, kClosepath,
+                                     kHmoveto, kHlineto, kVlineto,   kRlineto,   kVlineto,   kClosepath, kVmoveto,
+                                     kHlineto, kRlineto, kRlineto,   kClosepath, kEndchar};
+  EXPECT_EQ(ops, expected);
+  // The circle's first quarter: from (1000, 500) up to (1000, 833), along to (833, 1000), to
+  // (500, 1000); a font unit lost at most to the device grid.
+  const Command& quarter = glyphs["G1"][2];
+  ASSERT_EQ(quarter.args.size(), 4u);
+  const long want[4] = {333, -167, 167, -333};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(quarter.args[k], want[k], 3) << k;
+  ExpectInkMatches(*this, job.stream, {text.get()}, 0.95);
 }
 
 // A small em (256 units, below the em limit) keeps sixteenths of a unit: the FontMatrix divides by
@@ -312,7 +389,7 @@ TEST_F(TextJobTest, Type1InAscii85PrintsTheSame) {
         EXPECT_TRUE(Draw(so, out, more.get(), font.get()));
       },
       1, [](_CDEVMODE* dm) { SetField(dm, "iAscii85Text", 1); });
-  EXPECT_EQ(Count(job.stream, "currentfile /ASCII85Decode filter cvx exec\n"), 2u);
+  EXPECT_EQ(Count(job.stream, "currentfile /ASCII85Decode filter cvx exec\n"), 3u) << "a base font and two brackets";
   EXPECT_EQ(Count(job.stream, "currentfile eexec\n"), 0u) << "inside the encoded text";
   ExpectInkMatches(*this, job.stream, {text.get(), more.get()}, 0.95);
 }
