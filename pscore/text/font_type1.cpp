@@ -7,12 +7,11 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "model/printerdata.h"
-#include "model/setting_ids.h"
 #include "platform/base/errors.h"
 #include "platform/engine/engine.h"
-#include "pscore/actions/option_access.h"
 #include "pscore/output/filter_stack.h"
 #include "pscore/output/formatter.h"
 #include "pscore/output/writer.h"
@@ -23,8 +22,6 @@
 
 namespace velq::pscore {
 namespace {
-
-namespace setting = velq::model::setting;
 
 constexpr size_t kCharStringStart = 2048;
 constexpr size_t kCharStringGrowth = 512;
@@ -39,8 +36,6 @@ constexpr WeightRow kWeights[] = {
     {"Demi", 7},   {"Poster", 8},          {"Heavy", 9},      {"Black", 10},       {"BlackCondensed", 10},
     {"BoldCondensed", 8},
 };
-
-BOOL DownloadingFont(PDEV* pdev) { return GetSetting(Settings(pdev), setting::fDownloadingFont) != 0 ? TRUE : FALSE; }
 
 void Append(CharString* cs, BYTE b) {
   if (cs->fFailed) return;
@@ -165,8 +160,22 @@ void CurveTo(Outline& o, const LONG* p) {
 BOOL WriteEncrypted(PDEV* pdev, BYTE* data, size_t length) {
   pdev->wEexecKey = Type1Encrypt(data, length, pdev->wEexecKey);
   if (length > 0xFFFFFFFFu) return FALSE;
-  if (pdev->fAscii85Text) return WriteBytes(pdev->out, data, static_cast<DWORD>(length), kModePostScript);
+  if (pdev->fEexecAscii85) return WriteBytes(pdev->out, data, static_cast<DWORD>(length), kModePostScript);
   return WriteHex(pdev->out, static_cast<DWORD>(length), data, kModePostScript);
+}
+
+// The start of an eexec section: with ASCII85 text the section's text is executed from an
+// ASCII85-decoded stream; when the encoder cannot be had the section goes out as hex.
+void OpenEexecSection(PDEV* pdev) {
+  CoreOutput& out = pdev->out;
+  pdev->fEexecAscii85 = FALSE;
+  if (pdev->fAscii85Text && PushFilter(out, kFilterAscii85, nullptr, nullptr)) {
+    static const char kExec[] = "currentfile /ASCII85Decode filter cvx exec\n";
+    WriteBelow(out, kExec, sizeof kExec - 1);
+    pdev->fEexecAscii85 = TRUE;
+  }
+  WriteString(out, "currentfile eexec\n", kModePostScript);
+  StartEexec(pdev);
 }
 
 }  // namespace
@@ -224,7 +233,7 @@ BOOL EexecWrite(PDEV* pdev, const void* data, size_t length) {
   const auto* p = static_cast<const BYTE*>(data);
   BOOL ok = TRUE;
   // Encrypted and written in pieces of a fixed buffer; hex lines stay whole across the pieces.
-  if (!pdev->fAscii85Text) {
+  if (!pdev->fEexecAscii85) {
     BYTE* copy = static_cast<BYTE*>(CoreHeapAlloc(length == 0 ? 1 : length));
     if (copy == nullptr) return FALSE;
     std::memcpy(copy, p, length);
@@ -284,21 +293,12 @@ BOOL WriteType1Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, const CHAR*
   const LONG em = ifi->fwdUnitsPerEm >= pdev->iEmLimit ? ifi->fwdUnitsPerEm : ifi->fwdUnitsPerEm * 16;
   WritePrintf(out, "/FontMatrix [1 %d div 0 0 1 %d div 0 0] def\n", static_cast<int>(em), static_cast<int>(em));
   WriteString(out, "/FontBBox [0 0 0 0]def\n/Encoding 256 array ", kModePostScript);
+  // The glyphs are named /G and their code.
   const ULONG n = r->cGlyphs < 255 ? r->cGlyphs : 255;
-  if (r->fStandardNames && !DownloadingFont(pdev) && ifi->jWinCharSet == 0) {
-    WriteString(out, "def 0 1 255 { Encoding exch dup LATENC exch 1 add get dup 0 eq { pop /.notdef } if put }for\n",
-                kModePostScript);
-  } else {
-    WritePrintf(out, "%d EA\n", static_cast<int>(n - 1));
-    WritePrintf(out, "%d 1 255 {1 index exch /.notdef put} for def\n", static_cast<int>(n));
-  }
+  WritePrintf(out, "%d EA\n", static_cast<int>(n - 1));
+  WritePrintf(out, "%d 1 255 {1 index exch /.notdef put} for def\n", static_cast<int>(n));
   WriteString(out, "currentdict end\n", kModePostScript);
-  if (pdev->fAscii85Text) {
-    WriteString(out, "currentfile /ASCII85Decode filter cvx exec\n", kModePostScript);
-    if (!PushFilter(out, kFilterAscii85, nullptr, nullptr)) return FALSE;
-  }
-  WriteString(out, "currentfile eexec\n", kModePostScript);
-  StartEexec(pdev);
+  OpenEexecSection(pdev);
   EexecPrintf(pdev, "dup/Private 8 dict dup begin");
   EexecPrintf(pdev, "/RD{string currentfile exch readstring pop}def");
   EexecPrintf(pdev, "/ND{def}def/NP{put}def");
@@ -416,14 +416,8 @@ BOOL WriteType1Glyph(PDEV* pdev, FONTOBJ* pfo, FontRecord*, HGLYPH hg, ULONG cod
 }
 
 void OpenType1Bracket(PDEV* pdev, const CHAR* name) {
-  CoreOutput& out = pdev->out;
   BeginFont(pdev, name);
-  if (pdev->fAscii85Text) {
-    WriteString(out, "currentfile /ASCII85Decode filter cvx exec\n", kModePostScript);
-    PushFilter(out, kFilterAscii85, nullptr, nullptr);
-  }
-  WriteString(out, "currentfile eexec\n", kModePostScript);
-  StartEexec(pdev);
+  OpenEexecSection(pdev);
   EexecPrintf(pdev, "/%s $origff dup /Private get begin /CharStrings get begin\n", name);
 }
 
@@ -436,8 +430,9 @@ void EndType1Definition(PDEV* pdev, BOOL newFont) {
     WriteString(out, "\n0000000000000000000000000000000000000000000000000000000000000000", kModePostScript);
   }
   WriteString(out, "\ncleartomark\n", kModePostScript);
-  if (pdev->fAscii85Text) {
+  if (pdev->fEexecAscii85) {
     PopFilter(out);
+    pdev->fEexecAscii85 = FALSE;
     WriteString(out, "\n", kModePostScript);
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -243,10 +244,14 @@ TEST_F(TextJobTest, Type1CharStringsDecode) {
       ASSERT_EQ(static_cast<int>(c.args.size()), ArgsOf(c.op)) << "command " << c.op;
       const bool move = c.op == kRmoveto || c.op == kHmoveto || c.op == kVmoveto;
       if (move) open = true;
-      if (c.op != kEndchar && !move) EXPECT_TRUE(open) << "a path command before any moveto";
+      if (c.op != kEndchar && !move) {
+        EXPECT_TRUE(open) << "a path command before any moveto";
+      }
       if (c.op == kClosepath) open = false;
       // A short form is used whenever a delta is zero.
-      if (c.op == kRlineto || c.op == kRmoveto) EXPECT_TRUE(c.args[0] != 0 && c.args[1] != 0);
+      if (c.op == kRlineto || c.op == kRmoveto) {
+        EXPECT_TRUE(c.args[0] != 0 && c.args[1] != 0);
+      }
       if (c.op == kRrcurveto) {
         EXPECT_FALSE(c.args[0] == 0 && c.args[5] == 0);
         EXPECT_FALSE(c.args[1] == 0 && c.args[4] == 0);
