@@ -229,12 +229,15 @@ void StartEexec(PDEV* pdev) {
 }
 
 BOOL EexecWrite(PDEV* pdev, const void* data, size_t length) {
+  if (length == 0) return TRUE;
+  if (data == nullptr) return FALSE;
   BYTE chunk[512];
   const auto* p = static_cast<const BYTE*>(data);
   BOOL ok = TRUE;
-  // Encrypted and written in pieces of a fixed buffer; hex lines stay whole across the pieces.
+  // A hex piece is encrypted whole, so that its lines keep their 128 digits; ASCII85 pieces pass
+  // through a fixed buffer.
   if (!pdev->fEexecAscii85) {
-    BYTE* copy = static_cast<BYTE*>(CoreHeapAlloc(length == 0 ? 1 : length));
+    BYTE* copy = static_cast<BYTE*>(CoreHeapAlloc(length));
     if (copy == nullptr) return FALSE;
     std::memcpy(copy, p, length);
     ok = WriteEncrypted(pdev, copy, length);
