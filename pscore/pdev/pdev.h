@@ -145,6 +145,8 @@ struct PDEV {
   JobCounters jobCounters;
   INT iDocumentStartOffset;    // the job copy as StartDoc found it, from the start of the PDEV
   INT iEmLimit;
+  WORD wEexecKey;              // the running key of the Type 1 font being written
+  BOOL fEexecAscii85;          // its eexec section goes through the ASCII85 encoder
   // The mask flags of one blit: a 1-bit source painted as a mask, in white, with its decode
   // inverted (the 1 bits painted).
   BOOL fMaskSource;

@@ -15,6 +15,7 @@
 #include "pscore/pool/core_pool.h"
 #include "pscore/text/bit_set.h"
 #include "pscore/text/font_names.h"
+#include "pscore/text/font_type1.h"
 
 namespace velq::pscore {
 namespace {
@@ -23,16 +24,32 @@ namespace setting = velq::model::setting;
 
 BOOL DownloadingFont(PDEV* pdev) { return GetSetting(Settings(pdev), setting::fDownloadingFont) != 0 ? TRUE : FALSE; }
 
-// The end of a definition: "end", and for a new font its definefont.
-void EndFontDefinition(PDEV* pdev, const CHAR* name, BOOL newFont) {
+BOOL IsBitmapRecord(const FontRecord* r) { return (r->flFlags & kRecordBitmap) != 0 ? TRUE : FALSE; }
+
+// The end of a definition: for a Type 3 font "end", and for a new font its definefont.
+void EndFontDefinition(PDEV* pdev, const FontRecord* r, const CHAR* name, BOOL newFont) {
+  if (!IsBitmapRecord(r)) {
+    EndType1Definition(pdev, newFont);
+    return;
+  }
   WriteString(pdev->out, "end\n", kModePostScript);
   if (newFont) WritePrintf(pdev->out, "/%s exch definefont pop\n", name);
 }
 
 // The bracket that adds glyphs to a font already defined.
-void OpenBracket(PDEV* pdev, const CHAR* name) {
+void OpenBracket(PDEV* pdev, const FontRecord* r, const CHAR* name) {
+  if (!IsBitmapRecord(r)) {
+    OpenType1Bracket(pdev, name);
+    return;
+  }
   BeginFont(pdev, name);
   WritePrintf(pdev->out, "/%s $origff begin\n", name);
+}
+
+// The header of a new font (or base font) in the record's format.
+BOOL WriteHeader(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, const CHAR* name) {
+  if (IsBitmapRecord(r)) return WriteType3Header(pdev, pfo, r, name);
+  return WriteType1Header(pdev, pfo, r, name);
 }
 
 struct AddState {
@@ -56,18 +73,22 @@ BOOL AddOne(AddState& s, HGLYPH hg) {
     } else {
       std::memcpy(s.szBracket, r->szName, kFontNameSize);
     }
-    OpenBracket(s.pdev, s.szBracket);
+    OpenBracket(s.pdev, r, s.szBracket);
     s.fBracket = TRUE;
   }
   ULONG code = static_cast<ULONG>(hg);
   if (composite) code = RenumberGlyph(r, hg) % kGlyphsPerBaseFont + kFirstBaseCode;
-  // A glyph whose bitmap cannot be had is left out; it counts as sent all the same, so that it
-  // takes one slot only.
-  WriteType3Glyph(s.pdev, s.pfo, r, hg, code);
+  // A glyph whose bitmap or outline cannot be had is left out; it counts as sent all the same, so
+  // that it takes one slot only.
+  if (IsBitmapRecord(r)) {
+    WriteType3Glyph(s.pdev, s.pfo, r, hg, code);
+  } else {
+    WriteType1Glyph(s.pdev, s.pfo, r, hg, code);
+  }
   SetBit(r->lpSentGlyphs, static_cast<DWORD>(hg));
   s.fAdded = TRUE;
   if (composite && s.fBracket && r->wNextSlot % kGlyphsPerBaseFont == 0) {
-    EndFontDefinition(s.pdev, s.szBracket, FALSE);
+    EndFontDefinition(s.pdev, r, s.szBracket, FALSE);
     EndFont(s.pdev);
     s.fBracket = FALSE;
   }
@@ -222,9 +243,7 @@ BOOL DownloadTrueTypeFont(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, BOOL outlines
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  // Until the outline formats come, outlines are the same realisation's bitmaps.
-  static_cast<void>(outlines);
-  const BOOL asOutlines = FALSE;
+  const BOOL asOutlines = outlines;
   CoreOutput& out = pdev->out;
   const BOOL tokens = out.fBinaryTokensPage;
   out.fBinaryTokensPage = FALSE;
@@ -245,7 +264,7 @@ BOOL DownloadTrueTypeFont(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, BOOL outlines
     newFont = TRUE;
     if (!IsComposite(r)) {
       BeginFont(pdev, r->szName);
-      WriteType3Header(pdev, pfo, r, r->szName);
+      WriteHeader(pdev, pfo, r, r->szName);
     }
   }
   CurrentFontName(pdev, r->szName);
@@ -261,9 +280,9 @@ BOOL DownloadTrueTypeFont(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, BOOL outlines
       r->wNextSlot = static_cast<WORD>(k * static_cast<INT>(kGlyphsPerBaseFont));
       BaseFontName(r, k, base);
       BeginFont(pdev, base);
-      WriteType3Header(pdev, pfo, r, base);
+      WriteHeader(pdev, pfo, r, base);
       r->cBaseFonts = k + 1;
-      EndFontDefinition(pdev, base, TRUE);
+      EndFontDefinition(pdev, r, base, TRUE);
       EndFont(pdev);
     }
     r->wNextSlot = next;
@@ -272,7 +291,7 @@ BOOL DownloadTrueTypeFont(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, BOOL outlines
   AddState s{pdev, pfo, r, newFont && !composite, FALSE, FALSE, {}};
   AddGlyphs(s, pstro);
   if ((newFont && !composite) || s.fBracket) {
-    EndFontDefinition(pdev, s.fBracket ? s.szBracket : r->szName, newFont && !composite);
+    EndFontDefinition(pdev, r, s.fBracket ? s.szBracket : r->szName, newFont && !composite);
     EndFont(pdev);
   }
 

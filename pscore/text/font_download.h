@@ -1,10 +1,7 @@
 // The TrueType download: the records of the fonts sent, the budget of printer memory they take,
 // the choice between outlines and bitmaps, the DSC brackets of each definition, the Type 3 format
-// of glyph bitmaps and the composite (Type 0) fonts over base fonts of 250 glyphs.
-//
-// Outline fonts are written as Type 3 fonts of the same realisation's bitmaps until the outline
-// formats are in the core: such a record is a bitmap record (bit 0 of flFlags) and is found by
-// the realisation's iUniq.
+// of glyph bitmaps, the Type 1 format of outlines and the composite (Type 0) fonts over base
+// fonts of 250 glyphs.
 #pragma once
 
 #include "platform/base/types.h"

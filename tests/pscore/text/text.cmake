@@ -26,7 +26,8 @@ add_dependencies(pscore_device_fonts test_fontlib)
 
 # Text through the real core module and language library on the small paper, under Ghostscript.
 velq_test(pscore_text_render LABEL pscore
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_render_test.cpp ${CMAKE_CURRENT_LIST_DIR}/../fixtures/document_jobs_fixture.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_render_test.cpp ${CMAKE_CURRENT_LIST_DIR}/type1_font_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../fixtures/document_jobs_fixture.cpp
           ${PROJECT_SOURCE_DIR}/graphics/model_write_callback.cpp
   LIBS velq_model)
 add_dependencies(pscore_text_render Velq2t5 Velq2t1 test_fontlib)
