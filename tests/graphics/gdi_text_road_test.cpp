@@ -273,7 +273,10 @@ TEST_F(TextRoadTest, StringsPrintAsFreeTypeDrawsThem) {
   EXPECT_GE(InkMatch(Cut(page, CjkLines()[0].box), Cut(reference, CjkLines()[0].box)), 0.9);
   const size_t droid = stream_.find("/Droid_Sans_Fallback");
   ASSERT_NE(droid, std::string::npos);
-  EXPECT_NE(stream_.find("_001 exch definefont pop", droid), std::string::npos);
+  // The second base font is defined, whichever format the core chose for the face (a Type 3
+  // definition names it before its definefont, a Type 1 header in its /FontName).
+  EXPECT_TRUE(stream_.find("_001 exch definefont pop", droid) != std::string::npos ||
+              stream_.find("_001 def", droid) != std::string::npos);
 }
 
 TEST_F(TextRoadTest, AFaceAddedAtRunTimePrintsAsTheRegistrysFile) {

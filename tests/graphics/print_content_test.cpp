@@ -291,7 +291,9 @@ TEST_F(PrintContentTest, TheSampleDocumentsPagesTakeTurnsAndEndWithThePhoto) {
   const long span = static_cast<long>(88 * kScale);
   EXPECT_GE(longestRow(190, 194), span * 9 / 10);
   EXPECT_GE(longestRow(205, 209), span * 9 / 10);
-  EXPECT_LT(longestRow(175, 186), span / 2);  // a line of letters only
+  // A line of letters only: its rows are broken by the gaps between letters (outline fonts
+  // rendered at this resolution fill the letters' edge pixels, so a row can reach well over half).
+  EXPECT_LT(longestRow(175, 186), span * 3 / 4);
   // The monospaced block.
   EXPECT_GT(dark(text, 70, 240, 250, 305), 300);
   // The turned line runs up to the right from (80, 560): ink along the diagonal, none where an
