@@ -183,6 +183,8 @@ int32_t ThrowBlankPage(PlayerGlobals* g);
 // FALSE (iError 1, or 2 for a cancelled job) when the side needs another DEVMODE and ResetDCW fails.
 // The first side always resets.
 BOOL DoResetDC(PlayerGlobals* g);
+// With manual duplex, the DEVMODE (size bytes) asks the printer for one-sided printing.
+void AskForSimplex(const PlayerGlobals* g, uint8_t* devmode, size_t size);
 // A side's escapes: 15208 for its copy and its blank flag when they change, 15204, and 15203 when
 // the instruction-page mode flips.
 void InitializePhysicalPage(PlayerGlobals* g);

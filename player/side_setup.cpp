@@ -13,7 +13,7 @@ namespace jd = journal::devmode;
 namespace {
 
 constexpr int kEscInstructionPage = 15203, kEscPhysPage = 15204, kEscSideInfo = 15208;
-constexpr size_t kDmCopies = 86;
+constexpr size_t kDmCopies = 86, kDmDuplex = 94;
 constexpr DWORD kPlayInstructionMode = 0x2;
 
 void PutWord(std::vector<uint8_t>& dm, size_t at, uint16_t v) {
@@ -31,6 +31,15 @@ void SendBlock(PlayerGlobals* g, int escape, const Block& in) {
 
 }  // namespace
 
+void AskForSimplex(const PlayerGlobals* g, uint8_t* dm, size_t size) {
+  if ((JobFinishOf(g).wJobFinishFlags & journal::layout::kJfManualDuplex) == 0 || size < kDmDuplex + 2) return;
+  // The passes of a manual duplex job are one-sided each: the printer must not turn the sheets.
+  const uint32_t fields = journal::Le32(dm + jd::kFields) | DM_DUPLEX;
+  for (size_t i = 0; i < 4; ++i) dm[jd::kFields + i] = static_cast<uint8_t>(fields >> (8 * i));
+  dm[kDmDuplex] = DMDUP_SIMPLEX;
+  dm[kDmDuplex + 1] = 0;
+}
+
 BOOL DoResetDC(PlayerGlobals* g) {
   const PhysicalPage* p = g->lpCurPhysPage;
   if (p == nullptr) return FALSE;
@@ -44,6 +53,7 @@ BOOL DoResetDC(PlayerGlobals* g) {
   PutWord(dm, jd::kOrientation, p->wOrientation);
   PutWord(dm, jd::kPaperSize, p->wPaperSize);
   PutWord(dm, kDmCopies, p->wCopies);
+  AskForSimplex(g, dm.data(), dm.size());
   if (ResetDCW(g->hdc, reinterpret_cast<const DEVMODEW*>(dm.data())) == nullptr) {
     Fail(g, GetLastError() == ERROR_PRINT_CANCELLED ? 2 : 1, "ResetDCW failed");
     return FALSE;

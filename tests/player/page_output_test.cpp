@@ -3,11 +3,14 @@
 // the player's own output buffer, and the pages the player starts itself or leaves to the journal.
 #include <gtest/gtest.h>
 
+#include "platform/base/devmode.h"
+#include "tests/player/geometry_fixture.h"
 #include "tests/player/player_fixture.h"
 
 namespace {
 
 using velq::test::JournalBuilder;
+using velq::test::GeometryTest;
 using velq::test::PlayerTest;
 
 struct Side {
@@ -93,6 +96,31 @@ TEST_F(PlayerTest, WithThePagesLeftToTheJournalMarksAndSideEscapesAreStillSent) 
   EXPECT_EQ(LinesOf("ddi Escape 15208").size(), 2u);
   EXPECT_EQ(LinesOf("ddi Escape 15204").size(), 1u);
   EXPECT_EQ(LinesOf("ddi Escape 15212").size(), 1u);
+}
+
+// Manual duplex prints each pass one-sided: the DEVMODE handed to the printer asks for simplex and
+// names the field; without the flag, or in a buffer too short for the field, nothing changes.
+TEST_F(GeometryTest, ManualDuplexAsksThePrinterForSimplex) {
+  struct Case {
+    uint16_t flags;
+    size_t size;
+    uint8_t duplex;
+    uint32_t fields;
+  };
+  constexpr Case kCases[] = {
+      {0x02, 220, DMDUP_SIMPLEX, 0x11 | DM_DUPLEX}, {0x242, 220, DMDUP_SIMPLEX, 0x11 | DM_DUPLEX},
+      {0x00, 220, 2, 0x11},                         {0x02, 95, 2, 0x11},
+  };
+  for (const Case& c : kCases) {
+    Set("wJobFinishFlags", c.flags);
+    std::vector<uint8_t> dm(220, 0);
+    dm[72] = 0x11;  // dmFields
+    dm[94] = 2;     // dmDuplex: vertical
+    velq::player::AskForSimplex(&g_, dm.data(), c.size);
+    EXPECT_EQ(dm[94], c.duplex) << c.flags << " " << c.size;
+    EXPECT_EQ(dm[72] | dm[73] << 8 | dm[74] << 16, c.fields) << c.flags << " " << c.size;
+    EXPECT_EQ(dm[95], 0);
+  }
 }
 
 }  // namespace
