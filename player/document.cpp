@@ -102,7 +102,12 @@ int32_t DocHeadRecord(PlayerGlobals* g, const journal::Record& r) {
   if (g->iError == 0) CompletePageLayout(g);
   if (g->iError != 0) return g->iError;
 
-  std::vector<uint8_t> forPrinter(d.devmode.begin(), d.devmode.end());
+  std::vector<uint8_t> forPrinter;
+  try {
+    forPrinter.assign(d.devmode.begin(), d.devmode.end());
+  } catch (const std::bad_alloc&) {
+    return Fail(g, 1, "memory: the document DEVMODE");
+  }
   AskForSimplex(g, forPrinter.data(), forPrinter.size());
   g->hdc = CreateDCW(u"winspool", g->lpszPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(forPrinter.data()));
   if (g->hdc == nullptr) return Fail(g, 1, "CreateDCW failed");
