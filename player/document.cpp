@@ -102,8 +102,14 @@ int32_t DocHeadRecord(PlayerGlobals* g, const journal::Record& r) {
   if (g->iError == 0) CompletePageLayout(g);
   if (g->iError != 0) return g->iError;
 
-  const auto* dm = reinterpret_cast<const DEVMODEW*>(g->lpDocStrings + devmodeAt);
-  g->hdc = CreateDCW(u"winspool", g->lpszPrinter, nullptr, dm);
+  std::vector<uint8_t> forPrinter;
+  try {
+    forPrinter.assign(d.devmode.begin(), d.devmode.end());
+  } catch (const std::bad_alloc&) {
+    return Fail(g, 1, "memory: the document DEVMODE");
+  }
+  AskForSimplex(g, forPrinter.data(), forPrinter.size());
+  g->hdc = CreateDCW(u"winspool", g->lpszPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(forPrinter.data()));
   if (g->hdc == nullptr) return Fail(g, 1, "CreateDCW failed");
   SetAbortContext(g);
   SetAbortProc(g->hdc, &AbortProc);

@@ -1,7 +1,8 @@
-// Page output: the sides are printed in chain order, each with one StartPage and EndPage, and the
-// logical pages of a side are played one after the other on it (a blank one is skipped, a blank
-// side is an empty printer page); the document ends with EndDoc after a complete play or
-// AbortDoc otherwise.
+// Page output: the sides are printed in chain order, each after a DC reset when it needs another
+// DEVMODE and its side escapes, with one StartPage and EndPage, the side's mapping and its marks;
+// the logical pages of a side are played one after the other on it, each with its own mapping,
+// clip and marks (a blank one is skipped, a blank side is an empty printer page with its marks);
+// the document ends with EndDoc after a complete play or AbortDoc otherwise.
 #include <atomic>
 
 #include "player/player.h"
@@ -41,6 +42,28 @@ void OpenLogicalPage(PlayerGlobals* g, const LogicalPage* lp) {
 
 }  // namespace
 
+int32_t StartPhysicalPage(PlayerGlobals* g) {
+  if (CallsPages(g) && StartPage(g->hdc) <= 0) return PageFailure(g, "StartPage failed");
+  SetViewPortsForPhysicalPage(g);
+  DoPhysicalPageMarks(g, g->lpCurPhysPage, 0);
+  return g->iError;
+}
+
+int32_t StartLogicalPage(PlayerGlobals* g) {
+  SetViewPortsForPhysicalPage(g);
+  DoLogicalPageMarks(g, g->lpCurLogPage, 1);
+  if (!SetViewPortsForLogicalPage(g)) return g->iError != 0 ? g->iError : Fail(g, 1, "page.mapping: no page to map");
+  DoLogicalPageMarks(g, g->lpCurLogPage, 0);
+  return g->iError;
+}
+
+int32_t ThrowBlankPage(PlayerGlobals* g) {
+  g->lpCurLogPage = nullptr;
+  if (StartPhysicalPage(g) != 0) return g->iError;
+  g->fPageOpen = 1;
+  return DoEndPage(g);
+}
+
 int32_t StartTheNextPage(PlayerGlobals* g) {
   for (;;) {
     bool newSide = false;
@@ -58,32 +81,45 @@ int32_t StartTheNextPage(PlayerGlobals* g) {
       newSide = true;
     }
     PhysicalPage* side = g->lpCurPhysPage;
+    if (newSide) {
+      if (!DoResetDC(g)) return g->iError != 0 ? g->iError : Fail(g, 1, "ResetDCW failed");
+      InitializePhysicalPage(g);
+      if (g->iError != 0) return g->iError;
+    }
     if (newSide && ((side->dwFlags & kPhysBlank) != 0 || g->lpCurLogPage == nullptr)) {
-      // A blank side: an empty printer page, no record read.
-      g->lpCurLogPage = nullptr;
-      if (CallsPages(g) && StartPage(g->hdc) <= 0) return PageFailure(g, "StartPage failed");
-      g->fPageOpen = 1;
-      if (DoEndPage(g) != 0) return g->iError;
+      // A blank side: an empty printer page with its marks, no record read.
+      if (ThrowBlankPage(g) != 0) return g->iError;
       continue;
     }
     const LogicalPage* lp = g->lpCurLogPage;
     OpenLogicalPage(g, lp);
     g->fPageOpen = 1;
-    if (newSide && CallsPages(g) && StartPage(g->hdc) <= 0) return PageFailure(g, "StartPage failed");
+    if (newSide && StartPhysicalPage(g) != 0) return g->iError;
     if ((lp->dwFlags & kLogBlank) != 0) {
       if (DoEndPage(g) != 0) return g->iError;
       continue;
     }
-    return g->iError;
+    return StartLogicalPage(g);
   }
 }
 
 int32_t DoEndPage(PlayerGlobals* g) {
   if (g->fPageOpen == 0) return FailAt(g, 1, "page.end: record 5 outside a page", g->qwRecordPos);
+  if (g->hdc == nullptr) {
+    g->fPageOpen = 0;
+    return g->iError;
+  }
+  const PhysicalPage* side = g->lpCurPhysPage;
+  const LogicalPage* lp = g->lpCurLogPage;
+  const bool printed = side != nullptr && (side->dwFlags & kPhysBlank) == 0 && lp != nullptr &&
+                       (lp->dwFlags & kLogBlank) == 0;
+  if (printed) DoLogicalPageMarks(g, lp, 2);
+  SetViewPortsForPhysicalPage(g);
+  if (printed) DoLogicalPageMarks(g, lp, 3);
   ++g->wLogicalIndex;
   if (LastLogicalPage(g)) {
-    const PhysicalPage* side = g->lpCurPhysPage;
     if (side != nullptr && (side->dwFlags & kPhysInstruction) == 0) g->iPagesPrinted += side->wCopies;
+    DoPhysicalPageMarks(g, side, 1);
     g->fPageOpen = 0;
     if (CallsPages(g) && EndPage(g->hdc) <= 0) return PageFailure(g, "EndPage failed");
   }

@@ -190,6 +190,11 @@ LogicalPage* InsertBlanksForPageChanges(PlayerGlobals* g, LogicalPage* first, ui
 
 // ---- Layout ----
 int SetupPageViewPorts(PlayerGlobals* g);
+// A booklet's sheets: 0 when any printed page is portrait (every sheet is forced to landscape and
+// turns no further), 1 when all are landscape (every sheet turns).
+int CheckBookletOrientation(const PlayerGlobals* g);
+// A scaled booklet prints every sheet on the paper of the page numbered 1.
+void SetScaledBookletPaperSize(PlayerGlobals* g);
 // The plain, fitted (2), scaled (5) and placed (7) page; instruction pages at 100 percent. FALSE with
 // iError 1 for a page no printer can hold.
 BOOL GetLogicalSize(PlayerGlobals* g, PhysicalPage* physical, LogicalPage* logical, int index, BOOL instruction);

@@ -174,6 +174,28 @@ bool IsReplayedEscape(uint16_t escape);
 // ---- Page output ----
 // Starts the next side; sets fDone when none is left.
 int32_t StartTheNextPage(PlayerGlobals* g);
+// A side's start: StartPage (unless the journal starts its own pages), its mapping, its start marks.
+int32_t StartPhysicalPage(PlayerGlobals* g);
+// A logical page's start: the side's mapping, marks before the page, its own mapping, marks after it.
+int32_t StartLogicalPage(PlayerGlobals* g);
+// A blank side: started and ended at once, with its marks and no record read.
+int32_t ThrowBlankPage(PlayerGlobals* g);
+// FALSE (iError 1, or 2 for a cancelled job) when the side needs another DEVMODE and ResetDCW fails.
+// The first side always resets.
+BOOL DoResetDC(PlayerGlobals* g);
+// With manual duplex, the DEVMODE (size bytes) asks the printer for one-sided printing.
+void AskForSimplex(const PlayerGlobals* g, uint8_t* devmode, size_t size);
+// A side's escapes: 15208 for its copy and its blank flag when they change, 15204, and 15203 when
+// the instruction-page mode flips.
+void InitializePhysicalPage(PlayerGlobals* g);
+// The mappings applied to the DC; a logical page's clip region is kept in hrgnClip.
+void SetViewPortsForPhysicalPage(PlayerGlobals* g);
+BOOL SetViewPortsForLogicalPage(PlayerGlobals* g);
+void SetBoundingBox(PlayerGlobals* g);
+// Page-mark requests (escape 15212): logical kind 0 after the mapping, 1 before the page, 2 at its
+// end, 3 after the side's mapping is back; physical kind 0 at the side's start, 1 at its end.
+void DoLogicalPageMarks(PlayerGlobals* g, const LogicalPage* logical, int kind);
+void DoPhysicalPageMarks(PlayerGlobals* g, const PhysicalPage* physical, int kind);
 int32_t DoEndPage(PlayerGlobals* g);
 // Ends the document (EndDoc after a complete play, AbortDoc otherwise) and deletes the DC.
 void DoEndDoc(PlayerGlobals* g);

@@ -125,24 +125,8 @@ int SetupPageViewPorts(PlayerGlobals* g) {
   // pages only turns each sheet.
   const bool booklet = jf.wBooklet == 1;
   const bool nup = (jf.wJobFinishFlags & journal::layout::kJfNup) != 0;
-  bool forceLandscape = false;
-  if (booklet) {
-    for (const PhysicalPage* p = g->lpPhysPages; p != nullptr && !forceLandscape; p = p->next)
-      for (const LogicalPage* lp = p->lpLogPages; lp != nullptr; lp = lp->next)
-        if ((lp->dwFlags & kLogBlank) == 0 && lp->wOrientation != 2) forceLandscape = true;
-    if (jf.wLayoutType == 4) {
-      uint16_t paper = 0;
-      bool found = false;
-      for (const PhysicalPage* p = g->lpPhysPages; p != nullptr && !found; p = p->next)
-        for (const LogicalPage* lp = p->lpLogPages; lp != nullptr && !found; lp = lp->next)
-          if (lp->iPageNumber == 1) {
-            paper = EntryPaper(lp->PageEntry);
-            found = true;
-          }
-      if (found)
-        for (PhysicalPage* p = g->lpPhysPages; p != nullptr; p = p->next) SetEntryPaper(p->PageEntry, paper);
-    }
-  }
+  const bool forceLandscape = booklet && CheckBookletOrientation(g) == 0;
+  if (booklet && jf.wLayoutType == 4) SetScaledBookletPaperSize(g);
 
   // Steps 3 and 4: each side's DEVMODE, its sizes, and its logical pages.
   for (PhysicalPage* p = g->lpPhysPages; p != nullptr; p = p->next) {

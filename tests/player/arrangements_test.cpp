@@ -82,4 +82,29 @@ TEST_F(PageTablesTest, UserOrderAsksTheDriverOnAnInformationContextBeforeTheDocu
   EXPECT_TRUE(Has("ddi EscapeData 15206 08000300000000000000"));
 }
 
+// The side escapes of a played job: 15208 for the copy only when it changes (and the blank flag
+// on the first side), 15203 turned on before an instruction page and off before the first normal
+// side.
+TEST_F(PageTablesTest, SideEscapesFollowTheCopyAndTheInstructionPages) {
+  Script("drv.escapedata=1");
+  velq::test::JJobFinish collate = velq::test::PlainJobFinish();
+  collate.wJobFinishFlags = 0x01;
+  ASSERT_EQ(Play(Write(Journal(collate, {2, {}, {}, false, 3}))), 0) << debug_;
+  EXPECT_EQ(LinesOf("ddi EscapeData 15208 "),
+            (std::vector<std::string>{"ddi EscapeData 15208 0000000001000000", "ddi EscapeData 15208 0100000000000000",
+                                      "ddi EscapeData 15208 0000000002000000", "ddi EscapeData 15208 0000000003000000"}));
+  EXPECT_TRUE(LinesOf("ddi Escape 15203").empty());
+
+  ClearTrace();
+  velq::test::JJobFinish instruction = velq::test::PlainJobFinish();
+  instruction.bInstructionPages = 1;
+  ASSERT_EQ(Play(Write(Journal(instruction, {3}))), 0) << debug_;
+  std::vector<std::string> seen;
+  for (const std::string& line : Lines())
+    if (line.rfind("ddi EscapeData 15203 ", 0) == 0) seen.push_back(line);
+    else if (line.rfind("ddi StartPage", 0) == 0) seen.push_back("ddi StartPage");
+  EXPECT_EQ(seen, (std::vector<std::string>{"ddi EscapeData 15203 01000000", "ddi StartPage",
+                                            "ddi EscapeData 15203 00000000", "ddi StartPage", "ddi StartPage"}));
+}
+
 }  // namespace

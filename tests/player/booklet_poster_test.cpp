@@ -1,5 +1,6 @@
 // Booklet halves against the fold and poster tiles, on the fixture's synthetic sizes; the
 // expected numbers are worked out by hand.
+#include "player/page_tables.h"
 #include "tests/player/geometry_fixture.h"
 
 namespace {
@@ -141,6 +142,39 @@ TEST_F(GeometryTest, PosterTilesCoverTheScaledPageExactlyOnce) {
   lp.iPosterTile = 9;
   EXPECT_FALSE(pl::GetPosterSize(&g_, &p, &lp));
   EXPECT_EQ(g_.iError, 1);
+}
+
+// A booklet's sheets: any printed portrait page forces landscape sheets (0), landscape pages only
+// turn them (1); blank cells do not count. A scaled booklet takes the paper of page 1 everywhere.
+TEST_F(GeometryTest, BookletSheetsFollowTheirPrintedPagesAndThePaperOfPageOne) {
+  struct Case {
+    WORD first, second;
+    DWORD secondFlags;
+    int want;
+  };
+  constexpr Case kCases[] = {
+      {2, 2, 0, 1}, {2, 1, 0, 0}, {1, 2, 0, 0}, {2, 1, pl::kLogBlank, 1},
+  };
+  for (const Case& c : kCases) {
+    pl::LogicalPage a = Page(), b = Page();
+    a.wOrientation = c.first;
+    b.wOrientation = c.second;
+    b.dwFlags = c.secondFlags;
+    a.iPageNumber = 2;
+    b.iPageNumber = 1;
+    pl::SetEntryPaper(a.PageEntry, 9);
+    pl::SetEntryPaper(b.PageEntry, 8);
+    pl::PhysicalPage s1 = Side(true), s2 = Side(true);
+    s1.lpLogPages = &a;
+    s2.lpLogPages = &b;
+    s1.next = &s2;
+    g_.lpPhysPages = &s1;
+    EXPECT_EQ(pl::CheckBookletOrientation(&g_), c.want) << c.first << "/" << c.second;
+    pl::SetScaledBookletPaperSize(&g_);
+    EXPECT_EQ(pl::EntryPaper(s1.PageEntry), 8);
+    EXPECT_EQ(pl::EntryPaper(s2.PageEntry), 8);
+    g_.lpPhysPages = nullptr;
+  }
 }
 
 }  // namespace

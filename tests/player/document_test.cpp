@@ -80,7 +80,7 @@ TEST_F(PlayerTest, DocumentPlaysItsEscapesAndPagesInOrder) {
   EXPECT_TRUE(Has("ddi EscapeData 15201 02000000"));
   // Page by page, with their data as recorded.
   EXPECT_EQ(LinesOf("ddi Escape 15005"),
-            (std::vector<std::string>{"ddi Escape 15005 pdev=3 in=0 out=0 q=-1", "ddi Escape 15005 pdev=3 in=1 out=0 q=-1"}));
+            (std::vector<std::string>{"ddi Escape 15005 pdev=4 in=0 out=0 q=-1", "ddi Escape 15005 pdev=4 in=1 out=0 q=-1"}));
   EXPECT_TRUE(Has("ddi EscapeData 32801 " + Hex(Count(32))));
   EXPECT_TRUE(Has("ddi EscapeData 4097 " + Hex(Count(33))));
   EXPECT_TRUE(Has("ddi EscapeData 4096 "));
@@ -92,7 +92,7 @@ TEST_F(PlayerTest, DocumentPlaysItsEscapesAndPagesInOrder) {
   EXPECT_LT(pageEscape, firstSend);
   EXPECT_EQ(LinesOf("ddi StartPage").size(), 2u);
   EXPECT_TRUE(Has("ev ENDDOCPOST hdc=1 complete=1"));
-  EXPECT_EQ(velq::test::ReadFileBytes(output_), "startdoc Report pdev 3\npage 1 pdev 3\npage 2 pdev 3\nenddoc\n");
+  EXPECT_EQ(velq::test::ReadFileBytes(output_), "startdoc Report pdev 3\nstartdoc Report pdev 4\npage 1 pdev 4\npage 2 pdev 4\nenddoc\n");
 }
 
 TEST_F(PlayerTest, DocumentStartsInTheAdvancedGraphicsMode) {

@@ -125,7 +125,10 @@ TEST_F(GeometryTest, NupSidesKeepTheirPagesInsideApartAndInShape) {
                       << where;
                 cells.push_back(r);
                 // The page keeps its shape: its printable area, turned or not, to within the
-                // rounding of its fitted size and of its two margins in each direction.
+                // rounding of its fitted size and of its two margins in each direction. The fitted
+                // height and each of the four scaled margins are rounded on their own, and the
+                // width's rounding carries into the wanted height by the page's aspect (about 1.6
+                // on the tall papers), so one unit cannot hold: these papers reach two.
                 const bool turned = (lp.dwFlags & pl::kLogTurned) != 0;
                 const int64_t w = turned ? lp.iViewportExtY : lp.iViewportExtX;
                 const int64_t h = turned ? lp.iViewportExtX : lp.iViewportExtY;

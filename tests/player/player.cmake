@@ -3,6 +3,7 @@
 velq_test(player_reader LABEL player
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/document_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/page_output_test.cpp
           LIBS velq_player)
 add_dependencies(player_reader gdimod_trace_driver gdimod_trace_ui)
 velq_test(player_program LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp LIBS velq_player)

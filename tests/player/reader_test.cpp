@@ -34,7 +34,7 @@ velq::test::JPathRecord Rectangle() {
 
 // A trace or an output without the numbers that count the DCs and jobs of this process.
 std::string Normal(const std::string& text) {
-  return std::regex_replace(text, std::regex("(pdev[= ]|job=)[0-9]+"), "$1N");
+  return std::regex_replace(text, std::regex("(pdev[= ]|job=|old=|new=)[0-9]+"), "$1N");
 }
 std::string Normal(const std::vector<std::string>& lines) {
   std::string all;

@@ -78,8 +78,9 @@ TEST_F(PlayerRealDriverTest, OnePagePrintsAtTheJournalsPaperSize) {
   struct Paper {
     const char* name;
     double w, l;
+    uint16_t code;
   };
-  for (const Paper& paper : {Paper{"A4", 595, 842}, Paper{"Letter", 612, 792}}) {
+  for (const Paper& paper : {Paper{"A4", 595, 842, 9}, Paper{"Letter", 612, 792, 1}}) {
     SCOPED_TRACE(paper.name);
     const std::string out = *scratch_ / (std::string(paper.name) + ".ps");
     velq::test::JDocHead doc;
@@ -96,7 +97,8 @@ TEST_F(PlayerRealDriverTest, OnePagePrintsAtTheJournalsPaperSize) {
     velq::test::JournalBuilder b;
     b.DocHead(doc);
     b.JobFinish(jf);
-    b.BeginPage();
+    // The side is printed with its page's paper.
+    b.BeginPage(paper.code);
     b.EndPage();
     const velq::test::ByteVec bytes = b.Build();
     const std::string journal = *scratch_ / "job.jnl";

@@ -43,7 +43,7 @@ TEST_F(PlayerTest, ProgramPlaysTheJournalDeletesItAndExitsWithZero) {
   const std::string journal = Write(Pages(2));
   EXPECT_EQ(RunPlayer("-j" + journal + " -lVelq2t1.DLL -d"), 0);
   EXPECT_NE(access(journal.c_str(), F_OK), 0);
-  EXPECT_EQ(velq::test::ReadFileBytes(output_), "startdoc Report pdev 3\npage 1 pdev 3\npage 2 pdev 3\nenddoc\n");
+  EXPECT_EQ(velq::test::ReadFileBytes(output_), "startdoc Report pdev 3\nstartdoc Report pdev 4\npage 1 pdev 4\npage 2 pdev 4\nenddoc\n");
   EXPECT_TRUE(Has("ev ENDDOCPOST hdc=1 complete=1"));
 }
 
@@ -51,7 +51,7 @@ TEST_F(PlayerTest, FamilyBProgramPlaysWithItsOwnLanguageLibrary) {
   const std::string journal = Write(Pages(1));
   EXPECT_EQ(RunPlayer("-j" + journal + " -lVelq5t1.DLL -d", VELQ_DRIVER_DIR_B "/Velq5tQ.EXE"), 0);
   EXPECT_NE(access(journal.c_str(), F_OK), 0);
-  EXPECT_EQ(velq::test::ReadFileBytes(output_), "startdoc Report pdev 3\npage 1 pdev 3\nenddoc\n");
+  EXPECT_EQ(velq::test::ReadFileBytes(output_), "startdoc Report pdev 3\nstartdoc Report pdev 4\npage 1 pdev 4\nenddoc\n");
   // Its library is found in its own folder only.
   const std::string again = Write(Pages(1), "again.jnl");
   EXPECT_EQ(RunPlayer("-j" + again + " -lVelq2t1.DLL", VELQ_DRIVER_DIR_B "/Velq5tQ.EXE"), 1);
