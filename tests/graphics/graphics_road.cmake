@@ -4,6 +4,7 @@ velq_test(graphics_module LABEL graphics
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/module_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/print_job_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/gdi_scene_road_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/escape_road_test.cpp
           LIBS velq_graphics velq_print)
 add_dependencies(graphics_module Velq2t Velq2t5 Velq2t1)
 
