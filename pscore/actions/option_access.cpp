@@ -108,6 +108,7 @@ const UIVALUEMAP* FindMap(const PSL2DATA* psl2, INT id) {
 
 bool HasRawSetter(INT id) {
   switch (id) {
+    case setting::iCopies:
     case setting::fUsePrinterFonts:
     case setting::iSoftFontID:
     case setting::iSoftFontDest:

@@ -34,7 +34,7 @@ INT GetRawSetting(const CoreSettings& s, INT settingId);
 // The mapped value: the stored value through the model's value map for the id, if it has one.
 INT GetSetting(const CoreSettings& s, INT settingId);
 
-// The raw setters: 2052 fUsePrinterFonts, 3101-3104 the soft-font settings, 3204 fOverlayAsForm
+// The raw setters: 1005 iCopies, 2052 fUsePrinterFonts, 3101-3104 the soft-font settings, 3204 fOverlayAsForm
 // and the job counters 3107-3115 (hPrinter among them). FALSE for any other id.
 BOOL SetSetting(const CoreSettings& s, INT settingId, INT value);
 // 3105 szFontName: the text, cut to the field and always terminated.

@@ -174,6 +174,7 @@ BOOL pdlEndDoc(SURFOBJ* pso, FLONG) {
 
   out.dwJobFlags &= ~kJobFlagsEndedWithDocument;
   out.dwPageFlags &= ~kPageFlagsEndedWithDocument;
+  pdev->iPathBracketDepth = 0;  // ended with path-bracket mode, so that no bracket outlives its job
   out.fDocumentStarted = FALSE;
   FreeSuppliedFonts(pdev);
   ClearFontRecords(pdev);

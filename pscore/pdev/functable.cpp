@@ -6,6 +6,7 @@
 #include "pscore/document/document_control.h"
 #include "pscore/draw/draw.h"
 #include "pscore/draw/image.h"
+#include "pscore/escapes/escapes.h"
 #include "pscore/actions/evaluator.h"
 #include "pscore/pdev/pdev.h"
 #include "pscore/pool/core_pool.h"
@@ -38,6 +39,8 @@ COREFUNCTABLE MakeTable() {
   t.apfnSlots[CORE_SLOT_ENDDOC] = Slot(&pdlEndDoc);
   t.apfnSlots[CORE_SLOT_STARTBANDING] = Slot(&pdlReturnTrue);
   t.apfnSlots[CORE_SLOT_NEXTBAND] = Slot(&pdlReturnTrue);
+  t.apfnSlots[CORE_SLOT_ESCAPE] = Slot(&pdlEscape);
+  t.apfnSlots[CORE_SLOT_DRAWESCAPE] = Slot(&pdlDrawEscape);
   t.apfnSlots[CORE_SLOT_REALIZEBRUSH] = Slot(&pdlRealizeBrush);
   t.apfnSlots[CORE_SLOT_DITHERCOLOR] = Slot(&pdlDitherColor);
   t.apfnSlots[CORE_SLOT_PAINT] = Slot(&pdlPaint);

@@ -48,11 +48,13 @@ TEST(GraphicsModule, HandsOutAHookForEveryFilledSlotOfTheCoreBesideIt) {
   std::vector<ULONG> got;
   for (ULONG i = 0; i < ded.c; ++i) got.push_back(ded.pdrvfn[i].iFunc);
   EXPECT_EQ(got, expected);
-  EXPECT_GE(got.size(), 6u) << "at least the PDEV and surface entries";
+  // With the escapes in the core every slot GDI hooks is filled: exactly 30 hooks, in the table's order.
+  EXPECT_EQ(got.size(), 30u);
   // Text, the path and brush entries, the device-font queries and the font escapes of the core.
   for (ULONG index : {INDEX_DrvTextOut, INDEX_DrvRealizeBrush, INDEX_DrvDitherColor, INDEX_DrvPaint, INDEX_DrvStrokePath,
                       INDEX_DrvFillPath, INDEX_DrvStrokeAndFillPath, INDEX_DrvQueryFont, INDEX_DrvQueryFontTree,
-                      INDEX_DrvQueryFontData, INDEX_DrvQueryAdvanceWidths, INDEX_DrvFontManagement}) {
+                      INDEX_DrvQueryFontData, INDEX_DrvQueryAdvanceWidths, INDEX_DrvFontManagement,
+                      INDEX_DrvEscape, INDEX_DrvDrawEscape}) {
     EXPECT_NE(std::find(got.begin(), got.end(), index), got.end()) << "hook " << index;
   }
   EXPECT_EQ(ded.iDriverVersion, 0x20000u);

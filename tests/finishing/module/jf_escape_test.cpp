@@ -28,8 +28,9 @@ TEST_F(JfEscapeTest, QueryEscSupportAnnouncesTheRecordingEscapesOnly) {
   } cases[] = {
       {15226, TRUE}, {15010, TRUE}, {15220, TRUE}, {15221, TRUE}, {15228, TRUE},
       {15000, 0},    {15003, 0},    {15229, 0},    {15230, 0},    {1, 0},
-      // The PostScript core answers no escape yet, so the recorded ones are not supported.
-      {19, 0},       {33, 0},       {4568, 0},
+      // Recorded escapes the PostScript core answers: pass-through always, EPS printing when the
+      // model allows pass-through (the test model does).
+      {19, TRUE},    {33, TRUE},    {4568, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(QuerySupport(pdev_, c.escape), c.answer) << c.escape;
   // The queried number as a WORD from 2 or 3 bytes, nothing from fewer.
@@ -112,7 +113,7 @@ TEST_F(JfEscapeTest, CountersResidentFontsAndUnknownEscapes) {
   EXPECT_EQ(Escape(pdev_, 15010, 0, nullptr), 1u) << "no input empties the list";
   EXPECT_EQ(Escape(pdev_, 4242, 0, nullptr), kFailed);
   EXPECT_EQ(Escape(pdev_, 15005, 4, fonts), 0u) << "outline text needs its 12 bytes";
-  EXPECT_EQ(Escape(pdev_, 19, 1, fonts), 0u) << "no pass-through without the core's support";
+  EXPECT_EQ(Escape(pdev_, 19, 1, fonts), kFailed) << "pass-through data without their count";
 }
 
 TEST_F(JfEscapeTest, TheCancelEscapeStopsEveryHookButTheSixOfTeardown) {

@@ -1,0 +1,138 @@
+// Escapes through ExtEscape on a printer DC of the real family-A driver: the GDI client's escape
+// road, the graphics DLL (which answers 15206 and 15212 itself) and the core; then random escape
+// numbers, sizes and contents, after which the job still renders.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "graphics/driver_state.h"
+#include "platform/base/errors.h"
+#include "platform/base/internal/text.h"
+#include "platform/gdi/drawing.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/spooler/spooler.h"
+#include "tests/support/ghostscript.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using velq::plat::FromUtf8;
+using velq::test::ReadFileBytes;
+using velq::test::ScratchDir;
+
+constexpr const char16_t* kModel = u"TOVAR QN-410 PS";
+
+class EscapeRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = std::make_unique<ScratchDir>("escaperoad");
+    setenv("VELQ_SPOOL_ROOT", (*scratch_ / "spool").c_str(), 1);
+    setenv("VELQ_REGISTRY_ROOT", (*scratch_ / "registry").c_str(), 1);
+    ASSERT_TRUE(velq::graphics::SetDriverDirectory(FromUtf8(VELQ_DRIVER_DIR_A).c_str()));
+    ASSERT_TRUE(VelqInstallPrinter(kModel, kModel, FromUtf8(VELQ_DRIVER_DIR_A).c_str(), u"Velq2t.DLL", nullptr, nullptr,
+                                   nullptr, nullptr))
+        << GetLastError();
+    hdc_ = CreateDCW(u"winspool", kModel, nullptr, nullptr);
+    ASSERT_NE(hdc_, nullptr) << GetLastError();
+  }
+  void TearDown() override {
+    if (hdc_ != nullptr) DeleteDC(hdc_);
+    unsetenv("VELQ_SPOOL_ROOT");
+    unsetenv("VELQ_REGISTRY_ROOT");
+  }
+  int Ext(int esc, const std::vector<BYTE>& in, std::vector<BYTE>* out, int cjOut) {
+    out->assign(static_cast<size_t>(cjOut) + 16, 0xA5);
+    const int r = ExtEscape(hdc_, esc, static_cast<int>(in.size()), reinterpret_cast<LPCSTR>(in.data()), cjOut,
+                            reinterpret_cast<LPSTR>(out->data()));
+    for (size_t i = static_cast<size_t>(cjOut); i < out->size(); ++i) EXPECT_EQ((*out)[i], 0xA5) << "past the output";
+    return r;
+  }
+  std::unique_ptr<ScratchDir> scratch_;
+  HDC hdc_ = nullptr;
+};
+
+std::vector<BYTE> Word(WORD w) { return {static_cast<BYTE>(w), static_cast<BYTE>(w >> 8)}; }
+
+TEST_F(EscapeRoadTest, EscapesReachTheCoreThroughTheGraphicsDll) {
+  const std::u16string out = FromUtf8(*scratch_ / "job.ps");
+  DOCINFOW di{};
+  di.cbSize = sizeof di;
+  di.lpszDocName = u"Escapes";
+  di.lpszOutput = out.c_str();
+  ASSERT_GT(StartDocW(hdc_, &di), 0) << GetLastError();
+  std::vector<BYTE> o;
+  const struct {
+    int esc;
+    std::vector<BYTE> in;
+    int cjOut;
+    int result;
+  } cases[] = {
+      {QUERYESCSUPPORT, Word(15202), 0, 1},
+      {QUERYESCSUPPORT, Word(15003), 0, 0},
+      {15003, {}, 0, -1},
+      {0x10000 | 15002, {}, 0, -2},  // the settings' size: more than the public part
+      {GETTECHNOLOGY, {}, 10, 0},
+      {SETCOPYCOUNT, {1, 0, 0}, 4, -1},
+      {15208, {0, 0, 0, 0, 2, 0, 0, 0}, 0, 1},
+      {15206, Word(99), 2, 0},  // the graphics DLL's own, an unknown code
+  };
+  for (const auto& c : cases) {
+    const int r = Ext(c.esc, c.in, &o, c.cjOut);
+    if (c.result == -2) {
+      EXPECT_GT(r, 220) << c.esc;
+    } else {
+      EXPECT_EQ(r, c.result) << c.esc;
+    }
+  }
+  ASSERT_GT(StartPage(hdc_), 0);
+  ASSERT_GT(EndPage(hdc_), 0);
+  ASSERT_GT(EndDoc(hdc_), 0) << GetLastError();
+}
+
+TEST_F(EscapeRoadTest, RandomEscapesLeaveAJobThatStillRenders) {
+  if (!velq::test::GhostscriptAvailable()) GTEST_SKIP() << "no Ghostscript";
+  const std::u16string out = FromUtf8(*scratch_ / "random.ps");
+  DOCINFOW di{};
+  di.cbSize = sizeof di;
+  di.lpszDocName = u"Random";
+  di.lpszOutput = out.c_str();
+  ASSERT_GT(StartDocW(hdc_, &di), 0) << GetLastError();
+  ASSERT_GT(StartPage(hdc_), 0);
+  // The numbers the core answers, with random high bits, and any other number.
+  const int known[] = {8, 17, 20, 33, 38, 42, 4096, 4097, 4098, 4111, 15000, 15002, 15004, 15005, 15200,
+                       15201, 15203, 15204, 15208, 15206, 15212, 32801, 1234, 15003};
+  std::mt19937 rng(7);
+  std::vector<BYTE> o;
+  const int rounds = 20000;
+  for (int i = 0; i < rounds; ++i) {
+    int esc = (i % 3 == 0) ? static_cast<int>(rng()) : known[rng() % std::size(known)] | static_cast<int>(rng() & 0x7FFF0000);
+    // Escapes that write the application's bytes or replace the settings would make the job
+    // unreadable on purpose; they have their own tests.
+    const int low = esc & 0xFFFF;
+    if (low == 19 || low == 37 || low == 4115 || low == 15001 || low == 25089 || low == 15202 || low == 33 ||
+        low == 32801 || low == 38 || low == 4096 || low == 15005) {
+      esc = 15003;
+    }
+    std::vector<BYTE> in(rng() % 40);
+    for (BYTE& b : in) b = static_cast<BYTE>(rng());
+    Ext(esc, in, &o, static_cast<int>(rng() % 40));
+  }
+  // Whatever the brackets were left at, the page still closes.
+  for (int i = 0; i < 4; ++i) ExtEscape(hdc_, 4098, 0, nullptr, 0, nullptr);
+  RECT r{600, 600, 1200, 1200};
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  FillRect(hdc_, &r, black);
+  ASSERT_GT(EndPage(hdc_), 0);
+  ASSERT_GT(EndDoc(hdc_), 0) << GetLastError();
+  const velq::test::RenderResult rr = velq::test::RenderPostScript(ReadFileBytes(*scratch_ / "random.ps"), 36);
+  EXPECT_TRUE(rr.run.ok()) << rr.run.Transcript();
+  ASSERT_GE(rr.pages.size(), 1u);
+  EXPECT_GT(rr.pages[0].CountDark(), 20 * 20);
+}
+
+}  // namespace
