@@ -12,9 +12,8 @@
 namespace velq::finishing {
 namespace {
 
-// The most colours a palette record holds: its count is a WORD, and no source has more than
-// 256 indexes; a larger translation is refused.
-constexpr ULONG kMaxEntries = 256;
+// No source has more than 256 indexes; a larger translation is refused.
+constexpr ULONG kMaxEntries = kMaxPaletteEntries;
 constexpr DWORD kStd16[3] = {0x7C00, 0x3E0, 0x1F}, kStd32[3] = {0xFF0000, 0xFF00, 0xFF};
 constexpr DWORD kChannels[3] = {0xFF, 0xFF00, 0xFF0000};
 
@@ -35,13 +34,11 @@ ULONG Translate(XLATEOBJ* pxlo, ULONG i) {
   return XLATEOBJ_iXlate(pxlo, i);
 }
 
-struct Palette {
-  WORD count = 0;
-  DWORD bitfields = 0;
-  DWORD colors[kMaxEntries] = {};
-};
+}  // namespace
 
-DWORD BuildPaletteRecord(const JobFinishState* st, XLATEOBJ* pxlo, ULONG iSrcFormat, Palette* p) {
+DWORD BuildPaletteRecord(const JobFinishState* st, XLATEOBJ* pxlo, ULONG iSrcFormat, JfPalette* p) {
+  p->wCount = 0;
+  p->dwBitfields = 0;
   const bool indexed = (pxlo->iSrcType & PAL_INDEXED) != 0;
   const bool trivial = (pxlo->flXlate & XO_TRIVIAL) != 0;
   ULONG count = 0;
@@ -55,13 +52,13 @@ DWORD BuildPaletteRecord(const JobFinishState* st, XLATEOBJ* pxlo, ULONG iSrcFor
     GetBitfieldMasks(pxlo, iSrcFormat == BMF_16BPP ? 16 : 32, masks);
     const DWORD* std = iSrcFormat == BMF_16BPP ? kStd16 : kStd32;
     if (std::memcmp(masks, std, sizeof masks) != 0) {
-      p->count = 3;
-      p->bitfields = 1;
-      std::memcpy(p->colors, masks, sizeof masks);
+      p->wCount = 3;
+      p->dwBitfields = 1;
+      std::memcpy(p->aColors, masks, sizeof masks);
       return 0;
     }
   }
-  p->count = static_cast<WORD>(count);
+  p->wCount = static_cast<WORD>(count);
   ULONG fromSource = 0;
   // The source's own colours: on a monochrome surface, and for an indexed source whose
   // translation is trivial (its table holds the indexes themselves, not colours).
@@ -69,46 +66,48 @@ DWORD BuildPaletteRecord(const JobFinishState* st, XLATEOBJ* pxlo, ULONG iSrcFor
     ULONG src[kMaxEntries];
     fromSource = XLATEOBJ_cGetPalette(pxlo, XO_SRCPALETTE, count, src);
     if (fromSource > count) fromSource = count;
-    for (ULONG i = 0; i < fromSource; ++i) p->colors[i] = RgbQuad(src[i]);
+    for (ULONG i = 0; i < fromSource; ++i) p->aColors[i] = RgbQuad(src[i]);
   }
   for (ULONG i = fromSource; i < count; ++i) {
     const ULONG c = Translate(pxlo, i);
-    p->colors[i] = RgbQuad(st->fMonochrome ? st->aMonoPalette[c & 1u] : c);
+    p->aColors[i] = RgbQuad(st->fMonochrome ? st->aMonoPalette[c & 1u] : c);
   }
   return 0;
 }
 
-DWORD SumOf(const Palette& p) {
+namespace {
+
+DWORD SumOf(const JfPalette& p) {
   DWORD sum = 0;
-  for (WORD i = 0; i < p.count; ++i) sum += p.colors[i];
+  for (WORD i = 0; i < p.wCount; ++i) sum += p.aColors[i];
   return sum;
 }
 
-const PaletteEntry* Find(const JobFinishState* st, const Palette& p, DWORD sum) {
+const PaletteEntry* Find(const JobFinishState* st, const JfPalette& p, DWORD sum) {
   for (auto* e = static_cast<const PaletteEntry*>(st->lpPaletteCache); e != nullptr; e = e->lpNext) {
-    if (e->wCount == p.count && e->dwBitfields == p.bitfields && e->dwSum == sum &&
-        std::memcmp(e->aColors, p.colors, p.count * sizeof(DWORD)) == 0)
+    if (e->wCount == p.wCount && e->dwBitfields == p.dwBitfields && e->dwSum == sum &&
+        std::memcmp(e->aColors, p.aColors, p.wCount * sizeof(DWORD)) == 0)
       return e;
   }
   return nullptr;
 }
 
-DWORD WritePaletteRecord(PDEVHEADER* pdev, JobFinishState* st, const Palette& p, DWORD* id) {
+}  // namespace
+
+DWORD WritePaletteRecord(PDEVHEADER* pdev, JobFinishState* st, const JfPalette& p, DWORD* id) {
   DWORD error = StartJournalRecord(pdev, st, kRecPalette);
   if (error != 0) return error;
   const DWORD pos = st->dwJournalPos - 1;
   BYTE b[10 + 4 * kMaxEntries];
   PutLe32(b, pos);
-  PutLe16(b + 4, p.count);
-  PutLe32(b + 6, p.bitfields);
-  for (WORD i = 0; i < p.count; ++i) PutLe32(b + 10 + 4 * i, p.colors[i]);
-  error = JfWriteBytes(pdev, st, b, 10u + 4u * p.count);
+  PutLe16(b + 4, p.wCount);
+  PutLe32(b + 6, p.dwBitfields);
+  for (WORD i = 0; i < p.wCount; ++i) PutLe32(b + 10 + 4 * i, p.aColors[i]);
+  error = JfWriteBytes(pdev, st, b, 10u + 4u * p.wCount);
   if (error != 0) return SetJournalError(st, error);
   *id = pos;
   return 0;
 }
-
-}  // namespace
 
 void GetBitfieldMasks(XLATEOBJ* pxlo, unsigned bpp, DWORD masks[3]) {
   masks[0] = masks[1] = masks[2] = 0;
@@ -153,7 +152,7 @@ void FreePaletteCache(JobFinishState* st) {
 DWORD WritePaletteForBlit(PDEVHEADER* pdev, JobFinishState* st, XLATEOBJ* pxlo, DWORD* id, ULONG iSrcFormat) {
   *id = 0;
   if (pxlo == nullptr) return 0;
-  Palette p;
+  JfPalette p;
   if (DWORD error = BuildPaletteRecord(st, pxlo, iSrcFormat, &p)) return error;
   const DWORD sum = SumOf(p);
   if (const PaletteEntry* hit = Find(st, p, sum)) {
@@ -162,14 +161,14 @@ DWORD WritePaletteForBlit(PDEVHEADER* pdev, JobFinishState* st, XLATEOBJ* pxlo, 
   }
   if (DWORD error = WritePaletteRecord(pdev, st, p, id)) return error;
   // A palette that cannot be kept is written again when next used.
-  auto* e = static_cast<PaletteEntry*>(CoreHeapAlloc(sizeof(PaletteEntry) + p.count * sizeof(DWORD)));
+  auto* e = static_cast<PaletteEntry*>(CoreHeapAlloc(sizeof(PaletteEntry) + p.wCount * sizeof(DWORD)));
   if (e != nullptr) {
     e->lpNext = static_cast<PaletteEntry*>(st->lpPaletteCache);
     e->dwSum = sum;
     e->dwId = *id;
-    e->wCount = p.count;
-    e->dwBitfields = p.bitfields;
-    std::memcpy(e->aColors, p.colors, p.count * sizeof(DWORD));
+    e->wCount = p.wCount;
+    e->dwBitfields = p.dwBitfields;
+    std::memcpy(e->aColors, p.aColors, p.wCount * sizeof(DWORD));
     st->lpPaletteCache = e;
   }
   return 0;

@@ -17,6 +17,19 @@ DWORD WritePaletteForBlit(PDEVHEADER* pdev, JobFinishState* st, XLATEOBJ* pxlo, 
 // a channel whose full value no run of bits gives keeps the mask 0.
 void GetBitfieldMasks(XLATEOBJ* pxlo, unsigned bpp, DWORD masks[3]);
 
+// The most colours a palette record holds.
+constexpr ULONG kMaxPaletteEntries = 256;
+// A palette as its record 29 holds it: the count, the bit-field flag and the colours (RGBQUAD
+// values, or the three masks with the flag).
+struct JfPalette {
+  WORD wCount;
+  DWORD dwBitfields;
+  DWORD aColors[kMaxPaletteEntries];
+};
+DWORD BuildPaletteRecord(const JobFinishState* st, XLATEOBJ* pxlo, ULONG iSrcFormat, JfPalette* p);
+// Writes the record; its position in *id.
+DWORD WritePaletteRecord(PDEVHEADER* pdev, JobFinishState* st, const JfPalette& p, DWORD* id);
+
 // Empties the page's cache (at every page end).
 void FreePaletteCache(JobFinishState* st);
 
