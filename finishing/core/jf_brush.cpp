@@ -7,6 +7,7 @@
 
 #include "finishing/core/jf_draw.h"
 #include "finishing/core/jf_journal.h"
+#include "finishing/core/jf_pattern.h"
 #include "finishing/core/jf_writer.h"
 #include "platform/base/errors.h"
 #include "platform/engine/engine.h"
@@ -67,17 +68,12 @@ DWORD RecordedColor(const JobFinishState* st, ULONG color) {
   return color & 0xFFFFFFu;
 }
 
-BOOL RealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ* pxlo, ULONG iHatch) {
+BOOL RealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ*, XLATEOBJ* pxlo, ULONG iHatch) {
   if (pbo == nullptr || StateOf(PdevOfSurface(psoTarget)) == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  // Pattern brushes are realised with the bitmap recorder; until then none is made, so that a
-  // record that needs one fails rather than recording a wrong brush.
-  if (iHatch >= HS_DDI_MAX) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-  }
+  if (iHatch >= HS_DDI_MAX) return RealizePatternBrush(pbo, StateOf(PdevOfSurface(psoTarget)), psoPattern, pxlo, iHatch);
   auto* rb = static_cast<JfRealizedBrush*>(BRUSHOBJ_pvAllocRbrush(pbo, sizeof(JfRealizedBrush)));
   if (rb == nullptr) return FALSE;
   std::memset(rb, 0, sizeof *rb);
@@ -100,9 +96,9 @@ DWORD WriteBrushRef(PDEVHEADER* pdev, JobFinishState* st, BRUSHOBJ* pbo, DWORD* 
     return 0;
   }
   auto* rb = static_cast<JfRealizedBrush*>(pbo->pvRbrush != nullptr ? pbo->pvRbrush : BRUSHOBJ_pvGetRbrush(pbo));
-  // No realisation (a pattern, or a failed one): the drawing cannot be recorded.
+  // No realisation (a failed one): the drawing cannot be recorded.
   if (rb == nullptr) return SetJournalError(st, ERROR_NOT_SUPPORTED);
-  if (rb->dwHatch >= HS_DDI_MAX) return SetJournalError(st, ERROR_NOT_SUPPORTED);
+  if (rb->dwHatch >= HS_DDI_MAX) return WritePatternRef(pdev, st, rb, ref);
   // A realisation GDI kept from an earlier document names a record of that journal: write it
   // again into this one.
   if (rb->dwRecordId == 0 || rb->dwDocSerial != st->dwDocSerial) {

@@ -57,7 +57,7 @@ DWORD RecordedColor(const JobFinishState* st, ULONG color);
 BOOL WritePathRecord(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
                      LINEATTRS* pla, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
 
-// Slot 20: hatch realisations (patterns come with the bitmap recorder and are refused).
+// Slot 20: hatch and pattern realisations.
 BOOL RealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
                   ULONG iHatch);
 

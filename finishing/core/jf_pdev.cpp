@@ -7,6 +7,7 @@
 
 #include "finishing/core/jf_decision.h"
 #include "finishing/core/jf_escape.h"
+#include "finishing/core/jf_palette.h"
 #include "finishing/core/jf_state.h"
 #include "platform/base/errors.h"
 #include "platform/engine/engine.h"
@@ -370,8 +371,7 @@ void FreePageList(JobFinishState* st) {
 
 void FreeDocumentLists(JobFinishState* st) {
   FreePageList(st);
-  CoreHeapFree(st->lpPaletteCache);
-  st->lpPaletteCache = nullptr;
+  FreePaletteCache(st);
   FreeFontTables(&st->Tables);
   FreeQueuedEscapes(st);
 }

@@ -5,6 +5,7 @@
 #include "finishing/core/jf_descriptor.h"
 #include "finishing/core/jf_escape.h"
 #include "finishing/core/jf_journal.h"
+#include "finishing/core/jf_palette.h"
 #include "finishing/core/jf_writer.h"
 #include "finishing/journal/format.h"
 #include "platform/base/errors.h"
@@ -114,8 +115,7 @@ DWORD OpenJournalPage(PDEVHEADER* pdev, JobFinishState* st) {
 DWORD CloseJournalPage(PDEVHEADER* pdev, JobFinishState* st) {
   RunPageList(pdev, kPageEndList);
   ++pdev->iPageCount;
-  CoreHeapFree(st->lpPaletteCache);
-  st->lpPaletteCache = nullptr;
+  FreePaletteCache(st);
   const DWORD error = StartJournalRecord(pdev, st, kRecEndPage);
   if (error != 0) return error;
   ++st->nPages;

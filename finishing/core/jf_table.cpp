@@ -2,6 +2,7 @@
 // constant slots, the drawing slots that the recording orders fill, and the merged table.
 #include <cstring>
 
+#include "finishing/core/jf_blit.h"
 #include "finishing/core/jf_draw.h"
 #include "finishing/core/jf_state.h"
 #include "platform/base/errors.h"
@@ -73,16 +74,17 @@ BOOL jfRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURF
                     ULONG iHatch) {
   return RealizeBrush(pbo, psoTarget, psoPattern, psoMask, pxlo, iHatch);
 }
-BOOL jfBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
-              ROP4) {
-  return RefuseDrawing(PdevOfSurface(psoTrg));
+BOOL jfBitBlt(SURFOBJ* pso, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst,
+              POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+  return RecordBitBlt(pso, psoSrc, psoMask, pco, pxlo, prclDst, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
 }
-BOOL jfStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                  RECTL*, POINTL*, ULONG) {
-  return RefuseDrawing(PdevOfSurface(psoDest));
+BOOL jfStretchBlt(SURFOBJ* pso, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                  COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDst, RECTL* prclSrc, POINTL* pptlMask,
+                  ULONG iMode) {
+  return RecordStretchBlt(pso, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDst, prclSrc, pptlMask, iMode);
 }
-BOOL jfCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
-  return RefuseDrawing(PdevOfSurface(psoDest));
+BOOL jfCopyBits(SURFOBJ* pso, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst, POINTL* pptlSrc) {
+  return RecordCopyBits(pso, psoSrc, pco, pxlo, prclDst, pptlSrc);
 }
 BOOL jfStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                   LINEATTRS* pla, MIX mix) {

@@ -275,20 +275,6 @@ TEST_F(JfDrawTest, AHatchKeptIntoASecondDocumentIsWrittenAgain) {
   for (const jl::Record* p : paths) EXPECT_EQ(p->path.brush, brushes[0]->pos);
 }
 
-TEST_F(JfDrawTest, APatternBrushFailsTheRecordAndTheJournal) {
-  velq::test::BitmapSurface bits(8, 8, BMF_1BPP);
-  BrushBuilder pattern = BrushBuilder::Pattern(Target(), bits.get());
-  PathBuilder rect;
-  rect.Rectangle(RECTL{10, 10, 20, 20});
-  ASSERT_TRUE(BeginJob(p_));
-  ASSERT_TRUE(StartPage(p_));
-  EXPECT_FALSE(Fill(rect.get(), nullptr, pattern.get()));
-  EXPECT_NE(State(p_)->dwError, 0u);
-  SendPage(p_);
-  EndJob(p_);
-  EXPECT_FALSE(HasTrailer(Journal()));
-}
-
 // Hostile calls: each fails with the sticky error (no trailer) or gives a correct record.
 TEST_F(JfDrawTest, AStyleCountNear2To30IsRefused) {
   const FLOAT_LONG one[] = {{1.0f}};
