@@ -12,3 +12,4 @@ velq_test(finishing_actions LABEL finishing
   SOURCES ${VELQ_JFCORE_TEST_DIR}/actions_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
   LIBS velq_jfcore velq_pscore)
 velq_test(finishing_path_encoder LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/path_encoder_test.cpp LIBS velq_jfcore)
+velq_test(finishing_text_run LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/text_run_test.cpp LIBS velq_jfcore)
