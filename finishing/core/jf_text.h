@@ -35,3 +35,11 @@ void FreeTextRun(JfTextRun* run);
 DWORD ComputeAdvances(const POINTL* origins, ULONG n, LONG* advances, POINTL* extent);
 
 }  // namespace velq::finishing
+
+namespace velq::finishing {
+
+// Slot 6: record 20 of a text call.
+BOOL WriteTextRecord(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                     BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, MIX mix);
+
+}  // namespace velq::finishing

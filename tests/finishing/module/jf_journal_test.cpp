@@ -186,7 +186,7 @@ TEST_F(JfJournalTest, APassThroughBeforeStartDocIsRefused) {
 // The drawing calls that are not recorded in this build (text and blits): one stops the journal,
 // which then never gets its trailer. The path slots and slot 20 record (jf_draw_test.cpp).
 TEST_F(JfJournalTest, ADrawingCallStopsTheJournalWithoutATrailer) {
-  const int slots[] = {6, 22, 23, 24};
+  const int slots[] = {22, 23, 24};
   for (int slot : slots) {
     SCOPED_TRACE(slot);
     DHPDEV p = Enable(RecordingDevmode());
