@@ -5,6 +5,7 @@
 #include "finishing/core/jf_blit.h"
 #include "finishing/core/jf_draw.h"
 #include "finishing/core/jf_state.h"
+#include "finishing/core/jf_text.h"
 #include "platform/base/errors.h"
 #include "pscore/pool/core_pool.h"
 
@@ -67,8 +68,9 @@ BOOL RefuseDrawing(const PDEVHEADER* pdev) {
   SetLastError(ERROR_NOT_SUPPORTED);
   return FALSE;
 }
-BOOL jfTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
-  return RefuseDrawing(PdevOfSurface(pso));
+BOOL jfTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+               BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL*, MIX mix) {
+  return WriteTextRecord(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, mix);
 }
 BOOL jfRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
                     ULONG iHatch) {

@@ -183,35 +183,6 @@ TEST_F(JfJournalTest, APassThroughBeforeStartDocIsRefused) {
   ExpectJournal(Expected(doc, 1, FourUp(p_)));
 }
 
-// The drawing calls that are not recorded in this build (text and blits): one stops the journal,
-// which then never gets its trailer. The path slots and slot 20 record (jf_draw_test.cpp).
-TEST_F(JfJournalTest, ADrawingCallStopsTheJournalWithoutATrailer) {
-  const int slots[] = {6};
-  for (int slot : slots) {
-    SCOPED_TRACE(slot);
-    DHPDEV p = Enable(RecordingDevmode());
-    ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(BeginJob(p));
-    ASSERT_TRUE(StartPage(p));
-    SURFOBJ* so = Surface(p);
-    SetLastError(0);
-    BOOL drawn = TRUE;
-    if (slot == 20)
-      drawn = reinterpret_cast<BOOL (*)(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG)>(TableSlot(p, slot))(
-          nullptr, so, nullptr, nullptr, nullptr, 0);
-    else
-      drawn = reinterpret_cast<BOOL (*)(SURFOBJ*, void*, void*, void*, void*, void*, void*, void*, void*, void*,
-                                        void*)>(TableSlot(p, slot))(so, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                                    nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_FALSE(drawn);
-    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
-    EXPECT_FALSE(SendPage(p));
-    EXPECT_FALSE(EndJob(p));
-    EXPECT_NE(Lint(JournalFile()), "");
-    Disable(p);
-  }
-}
-
 // A booklet page's entry: without a booklet paper for its paper, a job whose layout turns pages
 // records the page turned.
 TEST_F(JfJournalTest, ABookletPageWithoutABookletPaperIsRecordedTurned) {
