@@ -61,13 +61,6 @@ BOOL jfStartBanding(SURFOBJ* pso, POINTL*) { return LiveStateOf(PdevOfSurface(ps
 ULONG jfDrawEscape(SURFOBJ*, ULONG, CLIPOBJ*, RECTL*, ULONG, PVOID) { return static_cast<ULONG>(-1); }
 BOOL jfPaint(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX) { return FALSE; }
 
-// A drawing call that this core cannot record yet refuses and poisons the journal, so that no
-// journal of a job with a missing drawing ever carries a trailer.
-BOOL RefuseDrawing(const PDEVHEADER* pdev) {
-  if (JobFinishState* st = LiveStateOf(pdev)) st->dwError = ERROR_NOT_SUPPORTED;
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return FALSE;
-}
 BOOL jfTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL*, MIX mix) {
   return WriteTextRecord(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, mix);
