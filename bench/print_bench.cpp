@@ -197,7 +197,10 @@ bool CoreVectorJob(const Road& road, int pages, double* bytes) {
       bytes);
 }
 
-void BM_CoreVectorPage(benchmark::State& state) {
+// Jobs of state.range(0) pages made by `job` (pages, bytes of the job's output): the first job
+// loads the modules, the timed ones give the counters ms_per_page and bytes_per_page.
+using PageJob = std::function<bool(const Road&, int pages, double* bytes)>;
+void PerPage(benchmark::State& state, const PageJob& job) {
   Road& road = TheRoad();
   if (!road.ready) {
     state.SkipWithError("the family-A driver could not be set up (build Velq2t.DLL, Velq2t5.DLL, Velq2t1.DLL)");
@@ -205,7 +208,7 @@ void BM_CoreVectorPage(benchmark::State& state) {
   }
   const int pages = static_cast<int>(state.range(0));
   double bytes = 0;
-  if (!CoreVectorJob(road, pages, &bytes)) {
+  if (!job(road, pages, &bytes)) {
     state.SkipWithError("the job failed");
     return;
   }
@@ -213,7 +216,7 @@ void BM_CoreVectorPage(benchmark::State& state) {
   long jobs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (!CoreVectorJob(road, pages, &bytes)) {
+    if (!job(road, pages, &bytes)) {
       state.SkipWithError("the job failed");
       return;
     }
@@ -223,6 +226,8 @@ void BM_CoreVectorPage(benchmark::State& state) {
   state.counters["ms_per_page"] = jobs > 0 ? totalMs / static_cast<double>(jobs * pages) : 0;
   state.counters["bytes_per_page"] = bytes / pages;
 }
+
+void BM_CoreVectorPage(benchmark::State& state) { PerPage(state, CoreVectorJob); }
 
 BENCHMARK(BM_CoreVectorPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -245,32 +250,9 @@ bool GdiJob(const Road& road, int pages, bool (*drawPage)(HDC), const char16_t* 
   return ok && !ec;
 }
 
-// Jobs of state.range(0) pages of one page drawer: counters ms_per_page and bytes_per_page.
+// Jobs of state.range(0) pages of one page drawer through the whole road.
 void GdiPages(benchmark::State& state, bool (*drawPage)(HDC), const char16_t* name) {
-  Road& road = TheRoad();
-  if (!road.ready) {
-    state.SkipWithError("the family-A driver could not be set up (build Velq2t.DLL, Velq2t5.DLL, Velq2t1.DLL)");
-    return;
-  }
-  const int pages = static_cast<int>(state.range(0));
-  double bytes = 0;
-  if (!GdiJob(road, pages, drawPage, name, &bytes)) {  // the first job loads the modules
-    state.SkipWithError("the job failed");
-    return;
-  }
-  double totalMs = 0;
-  long jobs = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!GdiJob(road, pages, drawPage, name, &bytes)) {
-      state.SkipWithError("the job failed");
-      return;
-    }
-    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    ++jobs;
-  }
-  state.counters["ms_per_page"] = jobs > 0 ? totalMs / static_cast<double>(jobs * pages) : 0;
-  state.counters["bytes_per_page"] = bytes / pages;
+  PerPage(state, [&](const Road& road, int pages, double* bytes) { return GdiJob(road, pages, drawPage, name, bytes); });
 }
 
 // The benchmark page of 500 paths through the GDI client's path calls.
@@ -358,31 +340,8 @@ bool CoreTextJob(const Road& road, int pages, bool ascii85, double* bytes) {
 }
 
 void BM_CoreTextPage(benchmark::State& state) {
-  Road& road = TheRoad();
-  if (!road.ready) {
-    state.SkipWithError("the family-A driver could not be set up (build Velq2t.DLL, Velq2t5.DLL, Velq2t1.DLL)");
-    return;
-  }
-  const int pages = static_cast<int>(state.range(0));
-  double bytes = 0;
   const bool ascii85 = state.range(1) != 0;
-  if (!CoreTextJob(road, pages, ascii85, &bytes)) {
-    state.SkipWithError("the job failed");
-    return;
-  }
-  double totalMs = 0;
-  long jobs = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!CoreTextJob(road, pages, ascii85, &bytes)) {
-      state.SkipWithError("the job failed");
-      return;
-    }
-    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    ++jobs;
-  }
-  state.counters["ms_per_page"] = jobs > 0 ? totalMs / static_cast<double>(jobs * pages) : 0;
-  state.counters["bytes_per_page"] = bytes / pages;
+  PerPage(state, [&](const Road& road, int pages, double* bytes) { return CoreTextJob(road, pages, ascii85, bytes); });
 }
 
 BENCHMARK(BM_CoreTextPage)->Args({20, 0})->Args({100, 0})->Args({20, 1})->Args({100, 1})->Unit(benchmark::kMillisecond);
