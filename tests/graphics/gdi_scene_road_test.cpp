@@ -15,6 +15,7 @@
 #include "platform/spooler/spooler.h"
 #include "tests/platform/gdi_scene.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/family_a_root.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/print/job_settings.h"
 
@@ -31,19 +32,9 @@ constexpr int kScale = 4;                             // logical units to device
 constexpr int kCropW = 1500, kCropH = 1200;           // the rendered corner: 2.5 x 2 inches
 constexpr LONG kSceneW = kW * kScale, kSceneH = kH * kScale;
 
-class SceneRoadTest : public ::testing::Test {
+class SceneRoadTest : public velq::test::FamilyARootTest {
  protected:
-  void SetUp() override {
-    scratch_ = std::make_unique<ScratchDir>("sceneroad");
-    setenv("VELQ_SPOOL_ROOT", (*scratch_ / "spool").c_str(), 1);
-    setenv("VELQ_REGISTRY_ROOT", (*scratch_ / "registry").c_str(), 1);
-    ASSERT_TRUE(velq::graphics::SetDriverDirectory(FromUtf8(VELQ_DRIVER_DIR_A).c_str()));
-  }
-  void TearDown() override {
-    unsetenv("VELQ_SPOOL_ROOT");
-    unsetenv("VELQ_REGISTRY_ROOT");
-  }
-  std::unique_ptr<ScratchDir> scratch_;
+  SceneRoadTest() : FamilyARootTest("sceneroad") {}
 };
 
 // The scene scaled by kScale from a device origin.

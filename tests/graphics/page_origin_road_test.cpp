@@ -15,6 +15,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/spooler/spooler.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/family_a_root.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/print/job_settings.h"
 
@@ -25,19 +26,9 @@ using velq::test::Raster;
 using velq::test::ReadFileBytes;
 using velq::test::ScratchDir;
 
-class PageOriginRoadTest : public ::testing::Test {
+class PageOriginRoadTest : public velq::test::FamilyARootTest {
  protected:
-  void SetUp() override {
-    scratch_ = std::make_unique<ScratchDir>("pageorigin");
-    setenv("VELQ_SPOOL_ROOT", (*scratch_ / "spool").c_str(), 1);
-    setenv("VELQ_REGISTRY_ROOT", (*scratch_ / "registry").c_str(), 1);
-    ASSERT_TRUE(velq::graphics::SetDriverDirectory(FromUtf8(VELQ_DRIVER_DIR_A).c_str()));
-  }
-  void TearDown() override {
-    unsetenv("VELQ_SPOOL_ROOT");
-    unsetenv("VELQ_REGISTRY_ROOT");
-  }
-  std::unique_ptr<ScratchDir> scratch_;
+  PageOriginRoadTest() : FamilyARootTest("pageorigin") {}
 };
 
 // The first and last dark columns and rows of a rectangle of the render (-1 when none).

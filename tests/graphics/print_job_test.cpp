@@ -15,6 +15,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/spooler/spooler.h"
 #include "tests/graphics/job_checks.h"
+#include "tests/support/family_a_root.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/print/job_settings.h"
 
@@ -25,18 +26,9 @@ using velq::test::JobExpectation;
 using velq::test::ReadFileBytes;
 using velq::test::ScratchDir;
 
-class PrintJobTest : public ::testing::Test {
+class PrintJobTest : public velq::test::FamilyARootTest {
  protected:
-  void SetUp() override {
-    scratch_ = std::make_unique<ScratchDir>("printjob");
-    setenv("VELQ_SPOOL_ROOT", (*scratch_ / "spool").c_str(), 1);
-    setenv("VELQ_REGISTRY_ROOT", (*scratch_ / "registry").c_str(), 1);
-    ASSERT_TRUE(velq::graphics::SetDriverDirectory(FromUtf8(VELQ_DRIVER_DIR_A).c_str()));
-  }
-  void TearDown() override {
-    unsetenv("VELQ_SPOOL_ROOT");
-    unsetenv("VELQ_REGISTRY_ROOT");
-  }
+  PrintJobTest() : FamilyARootTest("printjob") {}
   static BOOL Install(const std::u16string& name) {
     return VelqInstallPrinter(name.c_str(), name.c_str(), FromUtf8(VELQ_DRIVER_DIR_A).c_str(), u"Velq2t.DLL", nullptr,
                               nullptr, nullptr, nullptr);
@@ -60,7 +52,6 @@ class PrintJobTest : public ::testing::Test {
     return velq::test::PrintEmptyPages(printer, nullptr, *scratch_ / file, 1) ? ReadFileBytes(*scratch_ / file)
                                                                                 : std::string();
   }
-  std::unique_ptr<ScratchDir> scratch_;
 };
 
 TEST_F(PrintJobTest, EveryModelPrintsPortraitAndLandscapeJobs) {

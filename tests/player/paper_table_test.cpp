@@ -16,6 +16,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/spooler/spooler.h"
 #include "tests/player/paper_metrics_table.h"
+#include "tests/support/family_a_root.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/print/job_settings.h"
 
@@ -32,19 +33,9 @@ std::string RowText(const PaperMetricsRow& r) {
   return s.str();
 }
 
-class PaperTableTest : public ::testing::Test {
+class PaperTableTest : public velq::test::FamilyARootTest {
  protected:
-  void SetUp() override {
-    scratch_ = std::make_unique<velq::test::ScratchDir>("papertable");
-    setenv("VELQ_SPOOL_ROOT", (*scratch_ / "spool").c_str(), 1);
-    setenv("VELQ_REGISTRY_ROOT", (*scratch_ / "registry").c_str(), 1);
-    ASSERT_TRUE(velq::graphics::SetDriverDirectory(FromUtf8(VELQ_DRIVER_DIR_A).c_str()));
-  }
-  void TearDown() override {
-    unsetenv("VELQ_SPOOL_ROOT");
-    unsetenv("VELQ_REGISTRY_ROOT");
-  }
-  std::unique_ptr<velq::test::ScratchDir> scratch_;
+  PaperTableTest() : FamilyARootTest("papertable") {}
 };
 
 TEST_F(PaperTableTest, EveryPaperOrientationAndResolutionMeasuresAsTheTableSays) {

@@ -14,6 +14,7 @@
 #include "platform/spooler/spooler.h"
 #include "tests/graphics/job_checks.h"
 #include "tests/support/journal_builder.h"
+#include "tests/support/family_a_root.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/print/job_settings.h"
 
@@ -21,18 +22,9 @@ namespace {
 
 using velq::plat::FromUtf8;
 
-class PlayerRealDriverTest : public ::testing::Test {
+class PlayerRealDriverTest : public velq::test::FamilyARootTest {
  protected:
-  void SetUp() override {
-    scratch_ = std::make_unique<velq::test::ScratchDir>("playerreal");
-    setenv("VELQ_SPOOL_ROOT", (*scratch_ / "spool").c_str(), 1);
-    setenv("VELQ_REGISTRY_ROOT", (*scratch_ / "registry").c_str(), 1);
-    ASSERT_TRUE(velq::graphics::SetDriverDirectory(FromUtf8(VELQ_DRIVER_DIR_A).c_str()));
-  }
-  void TearDown() override {
-    unsetenv("VELQ_SPOOL_ROOT");
-    unsetenv("VELQ_REGISTRY_ROOT");
-  }
+  PlayerRealDriverTest() : FamilyARootTest("playerreal") {}
   // The job's DEVMODE as an application's job has it, with the player's mark.
   static std::vector<uint8_t> MarkedJobDevmode(const std::u16string& model, const char* paper) {
     _MCB* mcb = velq::graphics::GetModelDataControlBlock(model.c_str(), nullptr, nullptr);
@@ -54,7 +46,6 @@ class PlayerRealDriverTest : public ::testing::Test {
     pub->dmDisplayFrequency = 0x4C505344u;
     return std::vector<uint8_t>(dm.begin(), dm.end());
   }
-  std::unique_ptr<velq::test::ScratchDir> scratch_;
 };
 
 long RunPlayer(const std::string& arguments) {
