@@ -27,6 +27,14 @@ using velq::test::ScratchDir;
 
 constexpr const char16_t* kModel = u"TOVAR QN-410 PS";
 
+// The random run: 100,000 escapes in the sanitizer build, where a stray read or write is
+// reported; fewer in the ordinary build, which only sees crashes.
+#if defined(VELQ_SANITIZE)
+constexpr int kRandomEscapes = 100000;
+#else
+constexpr int kRandomEscapes = 20000;
+#endif
+
 class EscapeRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,8 +116,7 @@ TEST_F(EscapeRoadTest, RandomEscapesLeaveAJobThatStillRenders) {
                        15201, 15203, 15204, 15208, 15206, 15212, 32801, 1234, 15003};
   std::mt19937 rng(7);
   std::vector<BYTE> o;
-  const int rounds = 20000;
-  for (int i = 0; i < rounds; ++i) {
+  for (int i = 0; i < kRandomEscapes; ++i) {
     int esc = (i % 3 == 0) ? static_cast<int>(rng()) : known[rng() % std::size(known)] | static_cast<int>(rng() & 0x7FFF0000);
     // Escapes that write the application's bytes or replace the settings would make the job
     // unreadable on purpose; they have their own tests.
