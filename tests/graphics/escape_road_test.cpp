@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "graphics/driver_state.h"
+#include "graphics/mcb_cache.h"
+#include "model/devmode_lifecycle.h"
+#include "model/fieldtable.h"
 #include "platform/base/errors.h"
 #include "platform/base/internal/text.h"
 #include "platform/gdi/drawing.h"
@@ -100,6 +103,52 @@ TEST_F(EscapeRoadTest, EscapesReachTheCoreThroughTheGraphicsDll) {
   ASSERT_GT(StartPage(hdc_), 0);
   ASSERT_GT(EndPage(hdc_), 0);
   ASSERT_GT(EndDoc(hdc_), 0) << GetLastError();
+}
+
+// The settings round trip the printer interface DLL makes at STARTDOC, through the real driver:
+// the core's copy limit (what QUERYESCSUPPORT answers for SETCOPYCOUNT) is the model layer's, so
+// an image with that many copies is taken and printed, and one beyond it is refused.
+TEST_F(EscapeRoadTest, ASettingsRoundTripEditsTheCopiesUpToTheModelsLimit) {
+  if (!velq::test::GhostscriptAvailable()) GTEST_SKIP() << "no Ghostscript";
+  const std::u16string out = FromUtf8(*scratch_ / "roundtrip.ps");
+  DOCINFOW di{};
+  di.cbSize = sizeof di;
+  di.lpszDocName = u"Round trip";
+  di.lpszOutput = out.c_str();
+  ASSERT_GT(StartDocW(hdc_, &di), 0) << GetLastError();
+  const int size = ExtEscape(hdc_, 15002, 0, nullptr, 0, nullptr);
+  ASSERT_GT(size, 220);
+  std::vector<BYTE> image(static_cast<size_t>(size));
+  ASSERT_EQ(ExtEscape(hdc_, 15000, 0, nullptr, size, reinterpret_cast<LPSTR>(image.data())), 1);
+  const WORD copyCount = SETCOPYCOUNT;
+  const int limit = ExtEscape(hdc_, QUERYESCSUPPORT, sizeof copyCount, reinterpret_cast<LPCSTR>(&copyCount), 0, nullptr);
+  _MCB* mcb = velq::graphics::GetModelDataControlBlock(kModel, nullptr, nullptr);
+  ASSERT_NE(mcb, nullptr);
+  EXPECT_EQ(limit, ModelGetMaxCopies(mcb, reinterpret_cast<_CDEVMODE*>(image.data())));
+  ASSERT_GT(limit, 3);
+  auto put = [&image](const char* name, INT value) {
+    const velq::model::FieldInfo* f = velq::model::kLayout.Find(name);
+    ASSERT_NE(f, nullptr) << name;
+    std::memcpy(image.data() + f->offset, &value, sizeof value);
+  };
+  // Beyond the limit: refused, and the job keeps its settings.
+  put("iCopies", limit + 1);
+  EXPECT_EQ(ExtEscape(hdc_, 15001, size, reinterpret_cast<LPCSTR>(image.data()), 0, nullptr), 0);
+  put("iCopies", 3);
+  put("iJobAccountEnable", 1);
+  std::memcpy(image.data() + velq::model::kLayout.Find("szJobAccountNumber")->offset, "54321", 6);
+  ASSERT_EQ(ExtEscape(hdc_, 15001, size, reinterpret_cast<LPCSTR>(image.data()), 0, nullptr), 1) << GetLastError();
+  ASSERT_GT(StartPage(hdc_), 0);
+  ASSERT_GT(EndPage(hdc_), 0);
+  ASSERT_GT(EndDoc(hdc_), 0) << GetLastError();
+  const std::string job = ReadFileBytes(*scratch_ / "roundtrip.ps");
+  EXPECT_NE(job.find("\n3 #C\n"), std::string::npos);
+  const size_t postscript = job.find("%!PS");
+  ASSERT_NE(postscript, std::string::npos);
+  EXPECT_NE(job.substr(0, postscript).find("54321"), std::string::npos) << "the edit in the job's PJL header";
+  const velq::test::RenderResult rr = velq::test::RenderPostScript(job, 36);
+  EXPECT_TRUE(rr.run.ok()) << rr.run.Transcript();
+  EXPECT_EQ(rr.pages.size(), 3u);
 }
 
 TEST_F(EscapeRoadTest, RandomEscapesLeaveAJobThatStillRenders) {
