@@ -191,4 +191,31 @@ TEST_F(EscapeRoadTest, RandomEscapesLeaveAJobThatStillRenders) {
   EXPECT_GT(rr.pages[0].CountDark(), 20 * 20);
 }
 
+// The escapes the run above leaves out write the application's bytes or replace the settings;
+// with random numbers, sizes and contents they too read only inside the input and write only
+// inside the output (the sanitizer build reports any other access), and the job still ends.
+TEST_F(EscapeRoadTest, RandomEscapesOfEveryKindStayInsideTheirBuffers) {
+  const std::u16string out = FromUtf8(*scratch_ / "every.ps");
+  DOCINFOW di{};
+  di.cbSize = sizeof di;
+  di.lpszDocName = u"Every kind";
+  di.lpszOutput = out.c_str();
+  ASSERT_GT(StartDocW(hdc_, &di), 0) << GetLastError();
+  ASSERT_GT(StartPage(hdc_), 0);
+  const int raw[] = {19, 33, 37, 38, 4096, 4115, 15001, 15005, 15202, 25089, 32801, 17, 4097, 4098, 15000, 15002};
+  std::mt19937 rng(11);
+  std::vector<BYTE> o;
+  for (int i = 0; i < kRandomEscapes; ++i) {
+    const int esc = (i % 5 == 0) ? static_cast<int>(rng())
+                                 : raw[rng() % std::size(raw)] | static_cast<int>(rng() & 0x7FFF0000);
+    std::vector<BYTE> in(rng() % 48);
+    for (BYTE& b : in) b = static_cast<BYTE>(rng());
+    // A count word that claims more than the input holds, now and then.
+    if (in.size() >= 2 && rng() % 4 == 0) in[1] = 0xFF;
+    Ext(esc, in, &o, static_cast<int>(rng() % 48));
+  }
+  EndPage(hdc_);
+  EXPECT_GT(EndDoc(hdc_), 0) << GetLastError();
+}
+
 }  // namespace
