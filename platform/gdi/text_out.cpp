@@ -229,7 +229,8 @@ BOOL TextOut(DeviceContext& dc, int x, int y, UINT options, const RECT* lprc, LP
     const raster::PixelColors& colors = bm.colors();
     return RasterTextOut(bm.view(), str.pstro, extra.empty() ? nullptr : extra.data(),
                          hasOpaque ? &opaqueRect : nullptr, regionClip ? &rgn : nullptr,
-                         colors.FromColor(a.textColor & 0xFFFFFFu), colors.FromColor(a.bkColor & 0xFFFFFFu));
+                         colors.FromColor(a.textColor & 0xFFFFFFu), colors.FromColor(a.bkColor & 0xFFFFFFu),
+                         raster::Rop2ToRop3(static_cast<ULONG>(a.rop2)));
   }
   bool failed = false;
   BRUSHOBJ* fore = DdiBrush(dc, SolidBrush(dc, true), &failed);

@@ -2,6 +2,7 @@
 #include "pscore/pdev/functable.h"
 
 #include "platform/engine/engine.h"
+#include "model/evaluate.h"
 #include "platform/kernel/module.h"
 #include "pscore/document/document_control.h"
 #include "pscore/draw/draw.h"
@@ -75,6 +76,10 @@ COREFUNCTABLE* CoreGetFuncTable(HMODULE hModule) {
     gState.hGlyphSetSemaphore = EngCreateSemaphore();
     CoreHeapInit();
     gState.lpDefaultGlyphSet = EngComputeGlyphSet(0, 0, 256);
+    // The model layer built into this module evaluates its conditions (copy limits, option
+    // availability in validation and merging) with the core's own evaluator, unless the host
+    // that shares that layer has bound one.
+    if (BoundEvaluateDependencies() == nullptr) BindEvaluateDependencies(&pdlEvaluateDependencies);
     gTable.fFirstCall = 0;
   }
   gState.hModule = hModule;

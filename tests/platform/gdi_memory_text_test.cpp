@@ -153,6 +153,89 @@ TEST_F(MemoryTextTest, TheClipsHoldTheInkAndTheOpaqueRectangleTakesTheBackground
   ASSERT_NE(SelectClipRgn(mem_, nullptr), ERROR);
 }
 
+// The DC's mix on a memory DC: the opaque rectangle and then the ink (glyphs and underline as
+// one area, though the glyphs overlap each other and the bar) go through the binary raster
+// operation over what the canvas held, inside the clip only. The ink is where the same call in
+// the copy mix, black on white, left black.
+TEST_F(MemoryTextTest, TheDcsMixAppliesToTheInkAndTheOpaqueBoxWithinTheClip) {
+  LOGFONTW lf = Lf(u"DejaVu Sans", -40);
+  lf.lfUnderline = TRUE;
+  HFONT f = CreateFontIndirectW(&lf);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(SelectObject(mem_, f), nullptr);
+  font_ = f;
+  ASSERT_NE(SetTextAlign(mem_, TA_BASELINE), GDI_ERROR);
+  const std::u16string text = u"gjpqyWMg";
+  const int n = static_cast<int>(text.size());
+  const std::vector<INT> dx(text.size(), 12);  // narrower than the glyphs: they overlap
+  const RECT opaque{60, 30, 200, 95};
+  auto draw = [&](UINT options) {
+    return ExtTextOutW(mem_, 20, 80, options, &opaque, text.c_str(), n, dx.data());
+  };
+  ASSERT_EQ(SetBkMode(mem_, TRANSPARENT), OPAQUE);
+  ASSERT_TRUE(PatBlt(mem_, 0, 0, kW, kH, WHITENESS));
+  ASSERT_TRUE(draw(0));
+  const std::vector<ULONG> copy = Pixels();
+  std::vector<bool> ink(copy.size());
+  size_t inked = 0;
+  for (size_t i = 0; i < copy.size(); ++i) inked += (ink[i] = copy[i] == kBlack);
+  ASSERT_GT(inked, 1000u);
+
+  constexpr ULONG kCanvas = 0x3366CC, kText = 0x0F5AF0, kBack = 0xA0C030;
+  struct Case {
+    int rop2;
+    const char* name;
+    ULONG (*apply)(ULONG pen, ULONG dest);
+  };
+  const Case cases[] = {
+      {R2_COPYPEN, "copy", [](ULONG p, ULONG) { return p; }},
+      {R2_XORPEN, "xor", [](ULONG p, ULONG d) { return p ^ d; }},
+      {R2_NOT, "not", [](ULONG, ULONG d) { return ~d; }},
+      {R2_MASKPEN, "and", [](ULONG p, ULONG d) { return p & d; }},
+      {R2_MERGEPEN, "or", [](ULONG p, ULONG d) { return p | d; }},
+      {R2_NOTCOPYPEN, "not copy", [](ULONG p, ULONG) { return ~p; }},
+      {R2_MERGENOTPEN, "or not pen", [](ULONG p, ULONG d) { return ~p | d; }},
+      {R2_NOP, "nop", [](ULONG, ULONG d) { return d; }},
+  };
+  const RECT clip{40, 0, 170, kH};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HBRUSH canvas = CreateSolidBrush(kCanvas);
+    ASSERT_NE(canvas, nullptr);
+    const RECT all{0, 0, kW, kH};
+    ASSERT_NE(FillRect(mem_, &all, canvas), 0);
+    DeleteObject(canvas);
+    ASSERT_NE(SetROP2(mem_, c.rop2), 0);
+    ASSERT_NE(SetTextColor(mem_, kText), CLR_INVALID);
+    ASSERT_NE(SetBkColor(mem_, kBack), CLR_INVALID);
+    HRGN rgn = CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom);
+    ASSERT_NE(SelectClipRgn(mem_, rgn), ERROR);
+    DeleteObject(rgn);
+    ASSERT_TRUE(draw(ETO_OPAQUE));
+    ASSERT_NE(SelectClipRgn(mem_, nullptr), ERROR);
+    ASSERT_NE(SetROP2(mem_, R2_COPYPEN), 0);
+    const std::vector<ULONG> got = Pixels();
+    size_t wrong = 0, changed = 0;
+    for (LONG y = 0; y < kH; ++y)
+      for (LONG x = 0; x < kW; ++x) {
+        const size_t i = size_t(y) * kW + size_t(x);
+        ULONG want = kCanvas;
+        if (x >= clip.left && x < clip.right) {
+          if (x >= opaque.left && x < opaque.right && y >= opaque.top && y < opaque.bottom)
+            want = c.apply(kBack, want) & 0xFFFFFF;
+          if (ink[i]) want = c.apply(kText, want) & 0xFFFFFF;
+        }
+        if (got[i] != want && wrong++ < 3) ADD_FAILURE() << x << "," << y << ": " << std::hex << got[i] << " not " << want;
+        changed += got[i] != kCanvas;
+      }
+    EXPECT_EQ(wrong, 0u);
+    if (c.rop2 != R2_NOP) {
+      EXPECT_GT(changed, 1000u);
+    }
+  }
+  ASSERT_EQ(SetBkMode(mem_, OPAQUE), TRANSPARENT);
+}
+
 struct Listed {
   std::string family;
   DWORD type;

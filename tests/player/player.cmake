@@ -25,8 +25,8 @@ velq_test(player_page_tables LABEL player
           LIBS velq_player)
 add_dependencies(player_page_tables gdimod_trace_driver gdimod_trace_ui)
 velq_test(player_user_order_model LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_order_model_test.cpp
-          LIBS velq_player velq_graphics)
-add_dependencies(player_user_order_model gdimod_trace_driver gdimod_trace_ui Velq2t)
+          LIBS velq_player velq_graphics velq_print)
+add_dependencies(player_user_order_model gdimod_trace_driver gdimod_trace_ui Velq2t Velq2t5 Velq2t1)
 # Page geometry on a synthetic measurer: numbers worked out by hand.
 velq_test(player_geometry LABEL player
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/geometry_test.cpp ${CMAKE_CURRENT_LIST_DIR}/nup_geometry_test.cpp

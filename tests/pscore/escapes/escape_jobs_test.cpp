@@ -197,8 +197,11 @@ TEST_F(EscapeJobTest, ASettingsRoundTripBeforeTheFirstPageReachesTheJob) {
   ASSERT_EQ(size, static_cast<ULONG>(mcb->iCompleteDevmodeSize));
   std::vector<BYTE> image(size);
   ASSERT_EQ(Esc(15000, nullptr, 0, image.data(), size), 1u);
-  // The copies: as many as the model layer allows for the image (the validator's bound).
-  const INT copies = ModelGetMaxCopies(mcb.get(), reinterpret_cast<_CDEVMODE*>(image.data()));
+  // The copies: the core's limit (SETCOPYCOUNT's) and the validator's bound agree.
+  const INT limit = ModelGetMaxCopies(mcb.get(), reinterpret_cast<_CDEVMODE*>(image.data()));
+  EXPECT_EQ(GetCopyLimit(Settings(pdev)), limit);
+  ASSERT_GT(limit, 3);
+  const INT copies = 3;
   StoreSetting(image.data(), setting::iCopies, copies);
   StoreNamed(image.data(), "iJobAccountEnable", 1);
   std::memcpy(image.data() + FieldOffset("szJobAccountNumber"), "54321", 6);
@@ -213,7 +216,7 @@ TEST_F(EscapeJobTest, ASettingsRoundTripBeforeTheFirstPageReachesTheJob) {
   EXPECT_NE(header.find("54321"), std::string::npos) << header;
   EXPECT_NE(parts.postscript.find("\n" + std::to_string(copies) + " #C\n"), std::string::npos);
   // An image the validator refuses (copies beyond the model's bound) changes nothing.
-  StoreSetting(image.data(), setting::iCopies, copies + 1);
+  StoreSetting(image.data(), setting::iCopies, limit + 1);
   EXPECT_EQ(Esc(15001, image.data(), size), 0u);
 }
 

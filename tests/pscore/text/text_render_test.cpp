@@ -365,3 +365,80 @@ TEST_F(TextJobTest, AHostileFaceNamePrintsAsPlainText) {
 
 }  // namespace
 }  // namespace velq::pscore::test
+
+namespace velq::pscore::test {
+namespace {
+
+// Ink within r pixels of some ink of k (r = 0: k itself).
+bool Near(const Ink& k, int x, int y, int r) {
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx)
+      if (k.At(x + dx, y + dy)) return true;
+  return false;
+}
+// A pixel of k whose whole neighbourhood of radius r is ink of k: the inside of a stem.
+bool Inside(const Ink& k, int x, int y, int r) {
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx)
+      if (!k.At(x + dx, y + dy)) return false;
+  return true;
+}
+
+// Escape 15005 outlines text: with explicit positions each glyph is shown on its own and stroked
+// along its outline, so the ink follows the edges of FreeType's glyphs and leaves their stems
+// hollow, under every colour model; pattern text is stroked the same way through the pattern.
+TEST_F(TextJobTest, OutlinedTextIsStrokedGlyphByGlyphUnderEveryColourModel) {
+  using EscapeFn = ULONG (*)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
+  const auto escape = reinterpret_cast<EscapeFn>(Modules().table->apfnSlots[CORE_SLOT_ESCAPE]);
+  ASSERT_NE(escape, nullptr);
+  FontObjectBuilder font = FontObjectBuilder::TrueTypeFile(FontFile(kDejaVuSans), FontObjectBuilder::Upright(EmAt600(40)));
+  StringObjectBuilder text = LaidOut(font, u"HIO", POINTL{20, 420});
+  constexpr DWORD kWidth = 2;  // 1/300 inch: 4 device units at 600 dpi
+  for (INT model = 0; model <= 3; ++model) {
+    for (DWORD kind : {13u, 0u}) {
+      SCOPED_TRACE(testing::Message() << "colour model " << model << " kind " << kind);
+      JobResult job = Job(
+          [&](int, SURFOBJ* so, TextOutFn out) {
+            DWORD on[3] = {1, kWidth, kind};
+            EXPECT_EQ(escape(so, 15005, sizeof on, on, 0, nullptr), 1u);
+            EXPECT_TRUE(Draw(so, out, text.get(), font.get()));
+            DWORD off[3] = {0, 0, 0};
+            EXPECT_EQ(escape(so, 15005, sizeof off, off, 0, nullptr), 1u);
+          },
+          1, [model](_CDEVMODE* dm) {
+            SetField(dm, "iColourModel", model);
+            dm->dm.dmColor = DMCOLOR_COLOR;
+          });
+      EXPECT_EQ(Count(job.stream, " M 4 TO\n"), 3u) << "one stroked show a glyph";
+      EXPECT_EQ(Count(job.stream, " Tx\n"), 0u);
+      if (kind != 13) {
+        EXPECT_NE(job.stream.find("/mypattern"), std::string::npos);
+      }
+      std::vector<Raster> pages = Render(job.stream);
+      ASSERT_EQ(pages.size(), 1u);
+      const Ink ink = InkOf(pages[0]);
+      const Ink glyphs = ReferenceInk(text.get(), ink.width, ink.height);
+      long outline = 0, astray = 0, stems = 0, inStems = 0;
+      for (int y = 0; y < ink.height; ++y)
+        for (int x = 0; x < ink.width; ++x) {
+          const bool mark = x >= 600 - 2 || y >= 600 - 2;  // the fixture's page mark
+          if (ink.At(x, y) && !mark) {
+            ++outline;
+            if (!Near(glyphs, x, y, 4)) ++astray;
+          }
+          if (Inside(glyphs, x, y, 6)) {
+            ++stems;
+            if (ink.At(x, y)) ++inStems;
+          }
+        }
+      ASSERT_GT(stems, 1000) << "the glyphs have stems wider than the stroke";
+      // Pattern text paints only the pattern's share of the stroke.
+      EXPECT_GT(outline, kind == 13 ? 5000 : 1000);
+      EXPECT_LT(astray, outline / 50) << "ink away from the glyphs' edges";
+      EXPECT_LT(inStems, stems / 50) << "the stems are filled, not outlined";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velq::pscore::test
