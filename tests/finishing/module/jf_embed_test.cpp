@@ -212,12 +212,15 @@ TEST_F(JfDownloadFaceTest, ADownloadedFaceIsRecordedWithEscape514) {
   ASSERT_TRUE(StartPage(p_));
   EXPECT_EQ(Manage(sans.get(), DOWNLOADFACE), 7u) << GetLastError();
   EXPECT_EQ(Manage(sans.get(), GETFACENAME), 7u);
+  FONTOBJ bare{};  // no metrics: no record 11 for the player to select, so no escape either
+  bare.iUniq = 99;
+  EXPECT_EQ(Manage(&bare, DOWNLOADFACE), 7u);
   gCoreFont.result = 0;
   EXPECT_EQ(Manage(sans.get(), DOWNLOADFACE), 0u) << "the core failed";
   EXPECT_TRUE(Text(s.get(), sans.get())) << GetLastError();
   ASSERT_TRUE(SendPage(p_));
   ASSERT_TRUE(EndJob(p_));
-  EXPECT_EQ(gCoreFont.calls, 4);
+  EXPECT_EQ(gCoreFont.calls, 5);
   auto r = velq::test::ReadPages(Journal());
   ASSERT_EQ(r->error, "");
   std::vector<uint8_t> types;
