@@ -212,7 +212,8 @@ TEST_F(JfDownloadFaceTest, ADownloadedFaceIsRecordedWithEscape514) {
   ASSERT_TRUE(StartPage(p_));
   EXPECT_EQ(Manage(sans.get(), DOWNLOADFACE), 7u) << GetLastError();
   EXPECT_EQ(Manage(sans.get(), GETFACENAME), 7u);
-  FONTOBJ bare{};  // no metrics: no record 11 for the player to select, so no escape either
+  velq::test::ForeignFont foreign;  // no metrics: no record 11 for the player to select, so no escape
+  FONTOBJ& bare = foreign.fo;
   bare.iUniq = 99;
   EXPECT_EQ(Manage(&bare, DOWNLOADFACE), 7u);
   gCoreFont.result = 0;

@@ -3,6 +3,7 @@
 // callback and the font records of a journal read back.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,6 +60,13 @@ inline StringObjectBuilder Glyphs(FONTOBJ* pfo, size_t n, std::u16string text = 
 inline FontObjectBuilder DejaVu(const std::string& file = "DejaVuSans.ttf", FLONG sim = 0) {
   return FontObjectBuilder::TrueTypeFile(DebianFontPath("dejavu/" + file), FontObjectBuilder::Upright(24, sim));
 }
+
+// A font object the engine did not make: it answers no IFIMETRICS for it. The zeros after the
+// object are where the engine looks for its own mark.
+struct ForeignFont {
+  FONTOBJ fo{};
+  uint64_t after[8]{};
+};
 
 // The fields of a record 11's header.
 struct FontHeader {

@@ -181,7 +181,8 @@ TEST_F(JfFontTest, StringsWithoutTheirTextHoldOneWordPerGlyph) {
 }
 
 TEST_F(JfFontTest, AFontWithoutMetricsGoesWithFontIdZero) {
-  FONTOBJ bare{};  // not the engine's: it has no IFIMETRICS
+  velq::test::ForeignFont foreign;  // not the engine's: it has no IFIMETRICS
+  FONTOBJ& bare = foreign.fo;
   bare.iUniq = 77;
   bare.flFontType = TRUETYPE_FONTTYPE;
   GLYPHPOS gp[2] = {{5, nullptr, {10, 20}}, {6, nullptr, {30, 20}}};
