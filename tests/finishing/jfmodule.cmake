@@ -16,4 +16,4 @@ add_dependencies(finishing_module_nomem Velq2tJ Velq2t5 Velq2t Velq2t1)
 velq_test(finishing_fonts LABEL finishing
   SOURCES ${VELQ_JFMODULE_TEST_DIR}/jf_font_test.cpp ${VELQ_JFMODULE_TEST_DIR}/jf_embed_test.cpp
   LIBS velq_graphics velq_print velq_jfcore)
-add_dependencies(finishing_fonts Velq2tJ Velq2t5 Velq2t Velq2t1)
+add_dependencies(finishing_fonts Velq2tJ Velq2t5 Velq2t Velq2t1 test_fontlib)

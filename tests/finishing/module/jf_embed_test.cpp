@@ -1,9 +1,11 @@
 // Which faces are embedded (the resident list of escape 15010, fEmbedAllFonts, device fonts), the
 // characters the model substitutes in printer fonts, and faces downloaded through font management.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "graphics/mcb_cache.h"
 #include "platform/engine/escapes.h"
 #include "tests/finishing/module/jf_font_expect.h"
 
@@ -256,6 +258,64 @@ TEST_F(JfDownloadFaceTest, AFontRecordThatFailsStopsTheJournal) {
   EXPECT_FALSE(SendPage(p_));
   EXPECT_FALSE(EndJob(p_));
   EXPECT_FALSE(HasTrailer(Journal()));
+}
+
+}  // namespace
+
+namespace {
+
+// The PostScript core's own device fonts (through the PDEV's font query) recorded as the
+// printer's: the device flag, no file, their family names, and substitution where the model's
+// table names the face.
+TEST_F(JfSubstTest, ThePrintersOwnFonts) {
+  // The fonts order's test library as the model's font library while the PDEV is made.
+  std::u16string path = velq::plat::FromUtf8(VELQ_TEST_MODULE_DIR "/VelqFontLib.DLL");
+  HANDLE library = EngLoadModule(path.data());
+  ASSERT_NE(library, nullptr);
+  _MCB* mcb = velq::graphics::GetModelDataControlBlock(velq::test::kJfModel, nullptr, nullptr);
+  ASSERT_NE(mcb, nullptr);
+  const HMODULE kept = mcb->hFontRes;
+  mcb->hFontRes = static_cast<HMODULE>(library);
+  DHPDEV p = WithSubst("1");
+  mcb->hFontRes = kept;
+  ASSERT_NE(p, nullptr);
+  using QueryFontFn = IFIMETRICS* (*)(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*);
+  const auto query = reinterpret_cast<QueryFontFn>(TableSlot(p, CORE_SLOT_QUERYFONT));
+  ASSERT_NE(query, nullptr);
+  std::vector<FontObjectBuilder> fonts;
+  std::vector<StringObjectBuilder> strings;
+  std::vector<std::u16string> families;
+  for (ULONG face = 1; face <= 64; ++face) {
+    ULONG_PTR id = 0;
+    const IFIMETRICS* ifi = query(p, 0, face, &id);
+    if (ifi == nullptr) break;
+    fonts.push_back(FontObjectBuilder::Device(face, ifi, nullptr, XFORML{0.01f, 0, 0, 0.01f, 0, 0}));
+    strings.push_back(Glyphs(fonts.back().get(), 1, u"e"));
+    families.emplace_back(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFamilyName));
+  }
+  ASSERT_NE(std::find(families.begin(), families.end(), u"Helvetica"), families.end());
+  ASSERT_NE(std::find(families.begin(), families.end(), u"Times-Roman"), families.end());
+  ASSERT_TRUE(BeginJob(p)) << GetLastError();
+  ASSERT_TRUE(StartPage(p));
+  for (size_t i = 0; i < fonts.size(); ++i) EXPECT_TRUE(Text(p, strings[i].get(), fonts[i].get())) << GetLastError();
+  ASSERT_TRUE(SendPage(p));
+  ASSERT_TRUE(EndJob(p));
+  auto r = velq::test::ReadPages(Journal());
+  ASSERT_EQ(r->error, "");
+  EXPECT_TRUE(OfType(*r, jl::JR_EMBEDDEDFONT).empty());
+  const auto records = OfType(*r, jl::JR_FONT);
+  ASSERT_EQ(records.size(), fonts.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(velq::plat::ToUtf8(families[i].c_str()));
+    EXPECT_EQ(HeaderOf(*records[i]).deviceFont, 1);
+    EXPECT_EQ(HeaderOf(*records[i]).embedded, 0u);
+    EXPECT_EQ(velq::test::Chars(records[i]->font.face), families[i]);
+    // The model's table lists "Helvetica" and "Courier" under those names, not the others.
+    const bool listed = families[i] == u"Helvetica" || families[i] == u"Courier";
+    EXPECT_EQ(velq::test::Chars(records[i]->font.subst), listed ? u"\u20AC" : u"");
+  }
+  Disable(p);
+  EngFreeModule(library);
 }
 
 }  // namespace
