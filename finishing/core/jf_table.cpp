@@ -4,6 +4,7 @@
 
 #include "finishing/core/jf_blit.h"
 #include "finishing/core/jf_draw.h"
+#include "finishing/core/jf_font.h"
 #include "finishing/core/jf_state.h"
 #include "finishing/core/jf_text.h"
 #include "platform/base/errors.h"
@@ -49,12 +50,6 @@ BOOL jfQueryAdvanceWidths(DHPDEV p, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOI
 ULONG jfDitherColor(DHPDEV p, ULONG iMode, ULONG rgb, ULONG* pul) {
   return Forward<ULONG (*)(DHPDEV, ULONG, ULONG, ULONG*)>(PdevOfHandle(p), CORE_SLOT_DITHERCOLOR, ULONG{0}, p,
                                                           iMode, rgb, pul);
-}
-// The font-management hook goes to the PostScript core's font management until this core records
-// downloaded faces.
-ULONG jfFontManagement(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
-  return Forward<ULONG (*)(SURFOBJ*, FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID)>(
-      PdevOfSurface(pso), CORE_SLOT_FONTMANAGEMENT, ULONG{0}, pso, pfo, iMode, cjIn, pvIn, cjOut, pvOut);
 }
 
 BOOL jfStartBanding(SURFOBJ* pso, POINTL*) { return LiveStateOf(PdevOfSurface(pso)) != nullptr; }

@@ -14,3 +14,4 @@ velq_test(finishing_actions LABEL finishing
 velq_test(finishing_path_encoder LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/path_encoder_test.cpp LIBS velq_jfcore)
 velq_test(finishing_row_coder LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/row_coder_test.cpp ${VELQ_JFCORE_TEST_DIR}/bitmap_encoder_test.cpp LIBS velq_jfcore)
 velq_test(finishing_text_run LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/text_run_test.cpp LIBS velq_jfcore)
+velq_test(finishing_font_keys LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/font_keys_test.cpp LIBS velq_jfcore)

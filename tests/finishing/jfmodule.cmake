@@ -12,3 +12,8 @@ velq_test(finishing_compare LABEL finishing SOURCES ${VELQ_JFMODULE_TEST_DIR}/co
 velq_test(finishing_module_nomem LABEL finishing SOURCES ${VELQ_JFMODULE_TEST_DIR}/jf_nomem_test.cpp
   LIBS velq_graphics velq_print velq_jfcore)
 add_dependencies(finishing_module_nomem Velq2tJ Velq2t5 Velq2t Velq2t1)
+# Text in fonts: records 11, 20 and 31, embedding, substitution and downloaded faces.
+velq_test(finishing_fonts LABEL finishing
+  SOURCES ${VELQ_JFMODULE_TEST_DIR}/jf_font_test.cpp ${VELQ_JFMODULE_TEST_DIR}/jf_embed_test.cpp
+  LIBS velq_graphics velq_print velq_jfcore)
+add_dependencies(finishing_fonts Velq2tJ Velq2t5 Velq2t Velq2t1 test_fontlib)

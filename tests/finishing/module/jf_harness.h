@@ -70,6 +70,8 @@ class TestCoreTable {
   }
   TestCoreTable(const TestCoreTable&) = delete;
   TestCoreTable& operator=(const TestCoreTable&) = delete;
+  // Another slot of the copy scripted as well.
+  void SetSlot(int slot, PFN fn) { core_.apfnSlots[slot] = fn; }
 
  private:
   _MCB* mcb_;

@@ -1,6 +1,7 @@
 // Text records through slot 6: a call without glyphs byte for byte, the opaque rectangle only
-// with a solid opaque brush, extra rectangles up to the first empty one, and calls this core
-// cannot record yet refused with the sticky error.
+// with a solid opaque brush, extra rectangles up to the first empty one, and calls that cannot be
+// recorded refused with the sticky error.
+#include <cstdint>
 #include <vector>
 
 #include "tests/finishing/module/jf_draw_expect.h"
@@ -121,14 +122,17 @@ TEST_F(JfTextTest, UnrecordableCallsStopTheJournal) {
   FontObjectBuilder font = FontObjectBuilder::TrueTypeFile(velq::test::DebianFontPath("dejavu/DejaVuSans.ttf"),
                                                            FontObjectBuilder::Upright(24));
   ASSERT_NE(font.get(), nullptr);
-  StringObjectBuilder str = StringObjectBuilder::Text(font, u"Glyphs", POINTL{100, 200});
+  velq::plat::StringDesc far;
+  far.glyphs = {36, 37};
+  far.positions = {POINTL{INT32_MIN, 0}, POINTL{INT32_MAX, 0}};
+  StringObjectBuilder str(font.get(), far);
   std::vector<RECTL> endless(5000, RECTL{1, 1, 2, 2});
   struct Case {
     const char* what;
     bool glyphs;
     RECTL* extra;
     DWORD error;
-  } const cases[] = {{"glyphs in a font", true, nullptr, ERROR_NOT_SUPPORTED},
+  } const cases[] = {{"glyphs farther apart than 32 bits", true, nullptr, ERROR_INVALID_PARAMETER},
                      {"extra rectangles without an end", false, endless.data(), ERROR_INVALID_PARAMETER}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
