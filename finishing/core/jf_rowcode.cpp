@@ -2,7 +2,12 @@
 #include "finishing/core/jf_rowcode.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velq::finishing {
 namespace {
@@ -20,15 +25,55 @@ inline bool Fits(BYTE c) { return static_cast<BYTE>(c + 8) < 16; }
 inline bool ZeroPair(const BYTE* c, size_t n, size_t i) { return c[i] == 0 && i + 1 < n && c[i + 1] == 0; }
 inline bool ZeroTriple(const BYTE* c, size_t n, size_t i) { return ZeroPair(c, n, i) && i + 2 < n && c[i + 2] == 0; }
 
+// A nibble group: its control byte, then the codes two to a byte, low nibble first (an odd last
+// code alone in the low nibble).
 size_t PutNibbles(const BYTE* c, size_t count, BYTE* out) {
-  size_t k = 0;
   *out++ = static_cast<BYTE>(0x40 | (count - 1));
-  for (size_t i = 0; i < count; i += 2) {
-    const BYTE lo = c[i] & 0x0F;
-    const BYTE hi = i + 1 < count ? static_cast<BYTE>((c[i + 1] & 0x0F) << 4) : 0;
-    out[k++] = static_cast<BYTE>(lo | hi);
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen codes at a time: each 16-bit lane holds a pair, and its low byte becomes the pair's byte.
+  const __m128i low = _mm_set1_epi16(0x000F), high = _mm_set1_epi16(0x00F0);
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+    const __m128i pairs = _mm_or_si128(_mm_and_si128(v, low), _mm_and_si128(_mm_srli_epi16(v, 4), high));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i / 2), _mm_packus_epi16(pairs, pairs));
   }
-  return 1 + k;
+#endif
+  for (; i + 2 <= count; i += 2) out[i / 2] = static_cast<BYTE>((c[i] & 0x0F) | ((c[i + 1] & 0x0F) << 4));
+  if (i < count) out[i / 2] = static_cast<BYTE>(c[i] & 0x0F);
+  return 1 + (count + 1) / 2;
+}
+
+// The codes of the three channels in one pass over the row. Each channel's chain of differences
+// starts at 0; the first code of the second and third channels then takes the last difference of
+// the channel before it, as the chain runs on from channel to channel.
+template <bool kReversed, bool kPrev>
+void DeltaCodes(BYTE* __restrict out, const BYTE* __restrict row, const BYTE* __restrict prev, size_t pixels) {
+  constexpr size_t c0 = kReversed ? 2 : 0, c1 = 1, c2 = kReversed ? 0 : 2;
+  BYTE* o0 = out;
+  BYTE* o1 = out + pixels;
+  BYTE* o2 = out + 2 * pixels;
+  BYTE l0 = 0, l1 = 0, l2 = 0;
+  for (size_t p = 0; p < pixels; ++p) {
+    const BYTE* r = row + 3 * p;
+    BYTE d0 = r[c0], d1 = r[c1], d2 = r[c2];
+    if constexpr (kPrev) {
+      const BYTE* q = prev + 3 * p;
+      d0 = static_cast<BYTE>(d0 - q[c0]);
+      d1 = static_cast<BYTE>(d1 - q[c1]);
+      d2 = static_cast<BYTE>(d2 - q[c2]);
+    }
+    o0[p] = static_cast<BYTE>(d0 - l0);
+    o1[p] = static_cast<BYTE>(d1 - l1);
+    o2[p] = static_cast<BYTE>(d2 - l2);
+    l0 = d0;
+    l1 = d1;
+    l2 = d2;
+  }
+  if (pixels > 0) {
+    o1[0] = static_cast<BYTE>(o1[0] - l0);
+    o2[0] = static_cast<BYTE>(o2[0] - l1);
+  }
 }
 
 }  // namespace
@@ -50,15 +95,12 @@ void XorRow(BYTE* out, const BYTE* row, const BYTE* prev, size_t n) {
 }
 
 void ChannelDelta(BYTE* out, const BYTE* row, const BYTE* prev, size_t pixels, BOOL reversed) {
-  BYTE last = 0;
-  for (int k = 0; k < 3; ++k) {
-    const size_t ch = reversed ? static_cast<size_t>(2 - k) : static_cast<size_t>(k);
-    for (size_t p = 0; p < pixels; ++p) {
-      const BYTE v = row[3 * p + ch];
-      const BYTE d = prev != nullptr ? static_cast<BYTE>(v - prev[3 * p + ch]) : v;
-      *out++ = static_cast<BYTE>(d - last);
-      last = d;
-    }
+  if (reversed) {
+    if (prev != nullptr) DeltaCodes<true, true>(out, row, prev, pixels);
+    else DeltaCodes<true, false>(out, row, prev, pixels);
+  } else {
+    if (prev != nullptr) DeltaCodes<false, true>(out, row, prev, pixels);
+    else DeltaCodes<false, false>(out, row, prev, pixels);
   }
 }
 
@@ -83,7 +125,10 @@ size_t PackXorRow(const BYTE* row, size_t n, BYTE* out) {
   return at;
 }
 
-size_t PackChannelDelta(const BYTE* c, size_t n, BYTE* out) {
+namespace {
+
+// The delta packer code by code, for rows longer than the masks hold.
+size_t PackDeltaPlain(const BYTE* c, size_t n, BYTE* out) {
   size_t at = 0, i = 0;
   enum { kDecide, kNibble, kLiteral } next = kDecide;
   while (i < n) {
@@ -121,6 +166,124 @@ size_t PackChannelDelta(const BYTE* c, size_t n, BYTE* out) {
     at += len;
     i += len;
     next = kDecide;
+  }
+  return at;
+}
+
+// The delta packer on rows of up to kMaskCodes codes: where each group ends is found from bit masks
+// over the row's codes (bit j for code j), a word at a time, in place of a test at every code.
+constexpr size_t kMaskCodes = 1024;
+constexpr size_t kMaskWords = kMaskCodes / 64 + 1;  // one word past the row's last
+
+// Bits j + 1 to j + 64 of a mask as bits 0 to 63 of word w's view, shifted by k (1 to 3).
+inline uint64_t Ahead(const uint64_t* m, size_t w, unsigned k) { return (m[w] >> k) | (m[w + 1] << (64 - k)); }
+
+// The first set bit at `from` or above; the masks it scans have a bit set at the row's end.
+inline size_t FirstSet(const uint64_t* m, size_t from) {
+  size_t w = from / 64;
+  uint64_t bits = m[w] & (~uint64_t{0} << (from % 64));
+  while (bits == 0) bits = m[++w];
+  return w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+}
+
+// Bits of 64 codes: which fit a nibble, which are zero.
+inline void Classify64(const BYTE* p, uint64_t* fit, uint64_t* zero) {
+#if defined(__SSE2__)
+  const __m128i eight = _mm_set1_epi8(8), high = _mm_set1_epi8(static_cast<char>(0xF0)), none = _mm_setzero_si128();
+  uint64_t f = 0, z = 0;
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i fits = _mm_cmpeq_epi8(_mm_and_si128(_mm_add_epi8(v, eight), high), none);
+    f |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(fits))} << (16 * k);
+    z |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, none)))} << (16 * k);
+  }
+  *fit = f;
+  *zero = z;
+#else
+  uint64_t f = 0, z = 0;
+  for (unsigned k = 0; k < 64; ++k) {
+    f |= uint64_t{Fits(p[k])} << k;
+    z |= uint64_t{p[k] == 0} << k;
+  }
+  *fit = f;
+  *zero = z;
+#endif
+}
+
+struct DeltaMasks {
+  uint64_t fit[kMaskWords + 1], zero[kMaskWords + 1];
+  // Where a zero run ends, a nibble group must end, a literal group must end: each with the bits
+  // from the row's end on set.
+  uint64_t nonzero[kMaskWords + 1], endNibbles[kMaskWords + 1], endLiteral[kMaskWords + 1];
+
+  void Build(const BYTE* c, size_t n) {
+    const size_t words = (n + 63) / 64;
+    for (size_t w = 0; w < words; ++w) {
+      const size_t left = n - 64 * w;
+      if (left >= 64) {
+        Classify64(c + 64 * w, &fit[w], &zero[w]);
+      } else {
+        BYTE tail[64] = {};
+        std::memcpy(tail, c + 64 * w, left);
+        Classify64(tail, &fit[w], &zero[w]);
+        const uint64_t inside = (uint64_t{1} << left) - 1;
+        fit[w] &= inside;
+        zero[w] &= inside;
+      }
+    }
+    fit[words] = zero[words] = 0;
+    for (size_t w = 0; w <= words; ++w) {
+      const uint64_t past = 64 * w >= n ? ~uint64_t{0} : n - 64 * w >= 64 ? 0 : ~uint64_t{0} << (n - 64 * w);
+      if (w == words) {
+        nonzero[w] = endNibbles[w] = endLiteral[w] = ~uint64_t{0};
+        break;
+      }
+      // A zero that two more zeros follow, a zero pair, four codes that fit.
+      const uint64_t z1 = Ahead(zero, w, 1), z2 = Ahead(zero, w, 2);
+      const uint64_t f1 = Ahead(fit, w, 1), f2 = Ahead(fit, w, 2), f3 = Ahead(fit, w, 3);
+      nonzero[w] = ~zero[w];
+      endNibbles[w] = ~fit[w] | (zero[w] & z1 & z2);
+      endLiteral[w] = (zero[w] & z1) | (fit[w] & f1 & f2 & f3) | past;
+    }
+  }
+};
+
+}  // namespace
+
+size_t PackChannelDelta(const BYTE* c, size_t n, BYTE* out) {
+  if (n > kMaskCodes) return PackDeltaPlain(c, n, out);
+  DeltaMasks m;
+  m.Build(c, n);
+  size_t at = 0, i = 0;
+  bool literal = false;
+  while (i < n) {
+    if (!literal) {
+      if (c[i] == 0 && (i + 1 == n || c[i + 1] == 0)) {
+        const size_t len = FirstSet(m.nonzero, i) - i;
+        for (size_t full = (len - 1) / kMaxGroup; full > 0; --full) out[at++] = 0xFF;
+        out[at++] = static_cast<BYTE>(0xC0 | (len - kMaxGroup * ((len - 1) / kMaxGroup) - 1));
+        i += len;
+        continue;
+      }
+      if (Fits(c[i])) {
+        const size_t len = std::min(FirstSet(m.endNibbles, i + 1), i + kMaxGroup) - i;
+        const bool cut = len < kMaxGroup && i + len < n;  // a zero run or a literal follows
+        if (cut && len == 1) {
+          out[at++] = static_cast<BYTE>(0x80 | (c[i] & 0x0F));
+        } else {
+          at += PutNibbles(c + i, len, out + at);
+        }
+        i += len;
+        literal = cut && !Fits(c[i]);
+        continue;
+      }
+    }
+    const size_t len = std::min(FirstSet(m.endLiteral, i + 1), i + kMaxGroup) - i;
+    out[at++] = static_cast<BYTE>(len - 1);
+    std::memcpy(out + at, c + i, len);
+    at += len;
+    i += len;
+    literal = false;
   }
   return at;
 }
