@@ -319,6 +319,28 @@ TEST_F(JfBlitTest, ANonBitmapSourceErasesAndRecordsNothing) {
   EXPECT_EQ(Lint(r->file), "");
 }
 
+// The spool job refuses a write while the rows of a large source go out: the blit fails, the sticky
+// error stops the rest of the job, and no trailer is written.
+TEST_F(JfBlitTest, ARefusedWriteInsideABitmapStopsTheJob) {
+  BitmapSurface src(300, 200, BMF_24BPP);
+  std::mt19937 rng(31);
+  for (LONG y = 0; y < 200; ++y)
+    for (LONG i = 0; i < src.Stride(); ++i) src.Row(y)[i] = static_cast<BYTE>(rng());
+  failAfter_ = 40000;  // past the document's head, inside the source's rows (180,000 bytes)
+  ASSERT_TRUE(BeginJob(p_)) << GetLastError();
+  ASSERT_TRUE(StartPage(p_)) << GetLastError();
+  const DWORD before = State(p_)->dwJournalPos;
+  EXPECT_FALSE(BitBlt(src.get(), nullptr, nullptr, RECTL{0, 0, 300, 200}, POINTL{0, 0}));
+  EXPECT_EQ(State(p_)->dwError, static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_GT(State(p_)->dwJournalPos, before + 1 + 47 + 1 + 20) << "the failure came after the bitmap's header";
+  EXPECT_LT(State(p_)->dwJournalPos, before + 180000) << "and before its last row";
+  EXPECT_FALSE(BitBlt(src.get(), nullptr, nullptr, RECTL{0, 0, 8, 8}, POINTL{0, 0})) << "a later blit";
+  EXPECT_FALSE(SendPage(p_));
+  EXPECT_FALSE(EndJob(p_));
+  EXPECT_FALSE(HasTrailer(JournalFile()));
+  EXPECT_NE(Lint(JournalFile()), "");
+}
+
 TEST_F(JfBlitTest, HostileRectanglesAreRefusedAndTheJournalStaysSound) {
   BitmapSurface src(16, 16, BMF_8BPP);
   const auto r = Job([&] {
@@ -326,6 +348,13 @@ TEST_F(JfBlitTest, HostileRectanglesAreRefusedAndTheJournalStaysSound) {
     EXPECT_FALSE(BitBlt(src.get(), nullptr, nullptr, RECTL{0, 0, 8, 8}, POINTL{100, 100}));      // outside
     EXPECT_FALSE(BitBlt(src.get(), nullptr, nullptr, RECTL{0, 0, 8, 8}, POINTL{-50, -50}));
     EXPECT_TRUE(BitBlt(src.get(), nullptr, nullptr, RECTL{0, 0, 8, 8}, POINTL{12, 12}));  // partly inside
+    // A source over the readers' cap, refused before a byte of it is read.
+    SURFOBJ huge = *src.get();
+    huge.sizlBitmap = SIZEL{100000, 100000};
+    huge.lDelta = 100000;
+    SetLastError(0);
+    EXPECT_FALSE(CopyBits(&huge, nullptr, RECTL{0, 0, 8, 8}, POINTL{0, 0}));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
   });
   const auto blits = OfType(*r, jl::JR_STRETCHDIB);
   ASSERT_EQ(blits.size(), 1u);
