@@ -1,8 +1,9 @@
 // The row coders and packers of the bitmap encoder.
 #include "finishing/core/jf_rowcode.h"
+#include "finishing/core/jf_rowmask.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -104,7 +105,10 @@ void ChannelDelta(BYTE* out, const BYTE* row, const BYTE* prev, size_t pixels, B
   }
 }
 
-size_t PackXorRow(const BYTE* row, size_t n, BYTE* out) {
+namespace {
+
+// The XOR packer byte by byte, for rows longer than the masks hold.
+size_t PackXorPlain(const BYTE* row, size_t n, BYTE* out) {
   size_t at = 0, i = 0;
   while (i < n) {
     if (RunAt(row, n, i)) {
@@ -124,8 +128,6 @@ size_t PackXorRow(const BYTE* row, size_t n, BYTE* out) {
   }
   return at;
 }
-
-namespace {
 
 // The delta packer code by code, for rows longer than the masks hold.
 size_t PackDeltaPlain(const BYTE* c, size_t n, BYTE* out) {
@@ -170,88 +172,32 @@ size_t PackDeltaPlain(const BYTE* c, size_t n, BYTE* out) {
   return at;
 }
 
-// The delta packer on rows of up to kMaskCodes codes: where each group ends is found from bit masks
-// over the row's codes (bit j for code j), a word at a time, in place of a test at every code.
-constexpr size_t kMaskCodes = 1024;
-constexpr size_t kMaskWords = kMaskCodes / 64 + 1;  // one word past the row's last
-
-// Bits j + 1 to j + 64 of a mask as bits 0 to 63 of word w's view, shifted by k (1 to 3).
-inline uint64_t Ahead(const uint64_t* m, size_t w, unsigned k) { return (m[w] >> k) | (m[w + 1] << (64 - k)); }
-
-// The first set bit at `from` or above; the masks it scans have a bit set at the row's end.
-inline size_t FirstSet(const uint64_t* m, size_t from) {
-  size_t w = from / 64;
-  uint64_t bits = m[w] & (~uint64_t{0} << (from % 64));
-  while (bits == 0) bits = m[++w];
-  return w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-}
-
-// Bits of 64 codes: which fit a nibble, which are zero.
-inline void Classify64(const BYTE* p, uint64_t* fit, uint64_t* zero) {
-#if defined(__SSE2__)
-  const __m128i eight = _mm_set1_epi8(8), high = _mm_set1_epi8(static_cast<char>(0xF0)), none = _mm_setzero_si128();
-  uint64_t f = 0, z = 0;
-  for (unsigned k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i fits = _mm_cmpeq_epi8(_mm_and_si128(_mm_add_epi8(v, eight), high), none);
-    f |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(fits))} << (16 * k);
-    z |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, none)))} << (16 * k);
-  }
-  *fit = f;
-  *zero = z;
-#else
-  uint64_t f = 0, z = 0;
-  for (unsigned k = 0; k < 64; ++k) {
-    f |= uint64_t{Fits(p[k])} << k;
-    z |= uint64_t{p[k] == 0} << k;
-  }
-  *fit = f;
-  *zero = z;
-#endif
-}
-
-struct DeltaMasks {
-  uint64_t fit[kMaskWords + 1], zero[kMaskWords + 1];
-  // Where a zero run ends, a nibble group must end, a literal group must end: each with the bits
-  // from the row's end on set.
-  uint64_t nonzero[kMaskWords + 1], endNibbles[kMaskWords + 1], endLiteral[kMaskWords + 1];
-
-  void Build(const BYTE* c, size_t n) {
-    const size_t words = (n + 63) / 64;
-    for (size_t w = 0; w < words; ++w) {
-      const size_t left = n - 64 * w;
-      if (left >= 64) {
-        Classify64(c + 64 * w, &fit[w], &zero[w]);
-      } else {
-        BYTE tail[64] = {};
-        std::memcpy(tail, c + 64 * w, left);
-        Classify64(tail, &fit[w], &zero[w]);
-        const uint64_t inside = (uint64_t{1} << left) - 1;
-        fit[w] &= inside;
-        zero[w] &= inside;
-      }
-    }
-    fit[words] = zero[words] = 0;
-    for (size_t w = 0; w <= words; ++w) {
-      const uint64_t past = 64 * w >= n ? ~uint64_t{0} : n - 64 * w >= 64 ? 0 : ~uint64_t{0} << (n - 64 * w);
-      if (w == words) {
-        nonzero[w] = endNibbles[w] = endLiteral[w] = ~uint64_t{0};
-        break;
-      }
-      // A zero that two more zeros follow, a zero pair, four codes that fit.
-      const uint64_t z1 = Ahead(zero, w, 1), z2 = Ahead(zero, w, 2);
-      const uint64_t f1 = Ahead(fit, w, 1), f2 = Ahead(fit, w, 2), f3 = Ahead(fit, w, 3);
-      nonzero[w] = ~zero[w];
-      endNibbles[w] = ~fit[w] | (zero[w] & z1 & z2);
-      endLiteral[w] = (zero[w] & z1) | (fit[w] & f1 & f2 & f3) | past;
-    }
-  }
-};
-
 }  // namespace
 
+size_t PackXorRow(const BYTE* row, size_t n, BYTE* out) {
+  if (n > kMaskBytes) return PackXorPlain(row, n, out);
+  XorMasks m;
+  m.Build(row, n);
+  size_t at = 0, i = 0;
+  while (i < n) {
+    if (RunAt(row, n, i)) {
+      const size_t len = std::min(FirstSet(m.runEnd, i) + 1 - i, kMaxRun);
+      out[at++] = static_cast<BYTE>(1 - static_cast<int>(len));
+      out[at++] = row[i];
+      i += len;
+      continue;
+    }
+    const size_t len = std::min(FirstSet(m.runStart, i + 1) - i, kMaxLiteral);
+    out[at++] = static_cast<BYTE>(len - 1);
+    std::memcpy(out + at, row + i, len);
+    at += len;
+    i += len;
+  }
+  return at;
+}
+
 size_t PackChannelDelta(const BYTE* c, size_t n, BYTE* out) {
-  if (n > kMaskCodes) return PackDeltaPlain(c, n, out);
+  if (n > kMaskBytes) return PackDeltaPlain(c, n, out);
   DeltaMasks m;
   m.Build(c, n);
   size_t at = 0, i = 0;

@@ -163,6 +163,52 @@ TEST(RowCoder, DeltaRowsDecodeBack) {
 }
 
 
+// The XOR packer as its rules read, byte by byte.
+Bytes ReferenceXorPack(const Bytes& row) {
+  const size_t n = row.size();
+  auto runAt = [&](size_t j) { return j + 2 < n && row[j] == row[j + 1] && row[j] == row[j + 2]; };
+  Bytes out;
+  for (size_t i = 0; i < n;) {
+    size_t len = 1;
+    if (runAt(i)) {
+      while (len < 129 && i + len < n && row[i + len] == row[i]) ++len;
+      out.push_back(static_cast<BYTE>(257 - len));
+      out.push_back(row[i]);
+    } else {
+      while (len < 128 && i + len < n && !runAt(i + len)) ++len;
+      out.push_back(static_cast<BYTE>(len - 1));
+      out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(i), row.begin() + static_cast<std::ptrdiff_t>(i + len));
+    }
+    i += len;
+  }
+  return out;
+}
+
+TEST(RowCoder, XorPackingMatchesItsRulesOnRandomRows) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> pick(0, 99), runLength(1, 300), any(0, 255);
+  for (size_t n : {1u, 2u, 3u, 4u, 5u, 63u, 64u, 65u, 66u, 127u, 128u, 129u, 130u, 131u, 255u, 256u, 257u, 511u,
+                   512u, 1023u, 1024u, 1025u, 3000u}) {
+    for (int kind = 0; kind < 5; ++kind) {
+      Bytes row;
+      while (row.size() < n) {
+        const int r = pick(rng);
+        // Runs of every length, pairs that almost start a run, single bytes from a small or a full range.
+        if (r < (kind == 0 ? 5 : kind == 1 ? 30 : 15)) {
+          row.insert(row.end(), static_cast<size_t>(kind == 2 ? runLength(rng) : 2 + pick(rng) % 4),
+                     static_cast<BYTE>(any(rng)));
+        } else if (r < 40) {
+          row.insert(row.end(), 2, static_cast<BYTE>(any(rng)));
+        } else {
+          row.push_back(static_cast<BYTE>(kind == 3 ? any(rng) % 3 : any(rng)));
+        }
+      }
+      row.resize(n);
+      EXPECT_EQ(PackXor(row), ReferenceXorPack(row)) << n << " bytes of kind " << kind;
+    }
+  }
+}
+
 // The delta coder and packer as their rules read, code by code: the writer's word-at-a-time
 // forms must give the same bytes.
 Bytes ReferenceDeltaCodes(const Bytes& row, const Bytes* prev, bool reversed) {
