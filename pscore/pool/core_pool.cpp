@@ -55,6 +55,7 @@ void CorePool::Init() {
   regionCount_ = 0;
   reservationCount_ = 0;
   reserveStart_ = commitPos_ = reserveEnd_ = 0;
+  used_ = highWater_ = 0;
   initialised_ = true;
 }
 
@@ -123,6 +124,7 @@ void* CorePool::Take(uintptr_t blk, size_t b, size_t requested) {
     Unlink(blk);
     SetTags(blk, c, kAllocated);
   }
+  AddUsed(static_cast<size_t>(Word(blk) & ~kAllocated));
   Unpoison(blk + kTagSize, requested);
   return reinterpret_cast<void*>(blk + kTagSize);
 }
@@ -143,6 +145,7 @@ void CorePool::Free(void* p) {
   uint64_t h = Word(blk);
   if ((h & kAllocated) == 0) return;
   size_t size = static_cast<size_t>(h & ~kAllocated);
+  used_ -= size;
   bool mergedWithPrevious = false;
   uint64_t prevFooter = Word(blk - kTagSize);
   if ((prevFooter & kAllocated) == 0) {
@@ -275,6 +278,7 @@ int CorePool::AddBlock(uintptr_t start, size_t length) {
   }
   SetTags(blk, size, kAllocated);
   SetWord(blk + size, kMarker);
+  used_ += size;  // the new block goes to the free list as a freed one, which is not counted
   Free(reinterpret_cast<void*>(blk + kTagSize));
   return 0;
 }
@@ -304,6 +308,7 @@ int CorePool::Trim() {
         uint64_t prevFooter = Word(last - kTagSize);
         size_t prevSize = static_cast<size_t>(prevFooter & ~kAllocated);
         SetTags(last - prevSize, prevSize + keep, kAllocated);
+        used_ += keep;
       }
     }
     SetWord(cut - kTagSize, kMarker);

@@ -105,6 +105,11 @@ class CorePool {
   std::vector<BlockInfo> FreeBlocks();  // in list order from the sentinel
   // The size of the block behind an allocated pointer (its header, bit 0 cleared).
   size_t BlockSizeOf(const void* p);
+  // The bytes of the blocks in use (tags included), and the most they have been since Init or the
+  // last ResetHighWater, which starts the mark again at the present use.
+  size_t UsedBytes();
+  size_t HighWaterBytes();
+  void ResetHighWater();
 
  private:
   struct Reservation {
@@ -130,6 +135,10 @@ class CorePool {
   void ExposePayload(uintptr_t blk, size_t n);
   Region* LastRegion() { return regionCount_ > 0 ? &regions_[regionCount_ - 1] : nullptr; }
   bool CheckLocked(std::string* problem);
+  void AddUsed(size_t n) {
+    used_ += n;
+    if (used_ > highWater_) highWater_ = used_;
+  }
 
   bool initialised_;
   CRITICAL_SECTION lock_;
@@ -145,6 +154,8 @@ class CorePool {
   uintptr_t reserveStart_;  // the current reservation
   uintptr_t commitPos_;
   uintptr_t reserveEnd_;
+  size_t used_;
+  size_t highWater_;
 };
 
 }  // namespace velq::pscore

@@ -101,4 +101,19 @@ size_t CorePool::BlockSizeOf(const void* p) {
   return static_cast<size_t>(Word(reinterpret_cast<uintptr_t>(p) - kTagSize) & ~uint64_t{1});
 }
 
+size_t CorePool::UsedBytes() {
+  PoolLock lock(&lock_);
+  return used_;
+}
+
+size_t CorePool::HighWaterBytes() {
+  PoolLock lock(&lock_);
+  return highWater_;
+}
+
+void CorePool::ResetHighWater() {
+  PoolLock lock(&lock_);
+  highWater_ = used_;
+}
+
 }  // namespace velq::pscore

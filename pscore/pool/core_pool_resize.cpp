@@ -42,14 +42,18 @@ void* CorePool::Resize(void* p, size_t n) {
     const size_t rest = c + f - b;
     if (rest >= kMinBlock) {
       const uintptr_t rem = blk + b;
-      SetTags(rem, rest, 0);
+      // The list links first: a growth of one granule puts the rest's header over the
+      // follower's previous link.
       ReplaceInList(next, rem);
+      SetTags(rem, rest, 0);
       if (rover_ == next) rover_ = rem;
       SetTags(blk, b, kAllocated);
+      AddUsed(b - c);
     } else {
       if (rover_ == next) rover_ = Next(next);
       Unlink(next);
       SetTags(blk, c + f, kAllocated);
+      AddUsed(f);
     }
   } else if (c - b >= kMinBlock) {
     // The tail becomes a block of its own and is freed (merging with a free follower).
@@ -86,6 +90,7 @@ void* CorePool::Realloc(void* p, size_t n) {
     if (rover_ == pred) rover_ = Next(pred);
     Unlink(pred);
     const size_t total = ps + c;
+    AddUsed(ps);  // a tail left over is freed below
     Unpoison(pred + kTagSize, total - kOverhead);
     std::memmove(reinterpret_cast<void*>(pred + kTagSize), p, keep);
     if (total - b >= kMinBlock) {

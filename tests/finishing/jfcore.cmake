@@ -5,7 +5,8 @@ velq_test(finishing_decision LABEL finishing
   SOURCES ${VELQ_JFCORE_TEST_DIR}/decision_test.cpp ${VELQ_JFCORE_TEST_DIR}/check_test.cpp
           ${VELQ_JFCORE_TEST_DIR}/descriptor_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
   LIBS velq_jfcore velq_pscore velq_model)
-velq_test(finishing_pool_resize LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/pool_resize_test.cpp LIBS velq_corepool)
+velq_test(finishing_pool_resize LABEL finishing
+  SOURCES ${VELQ_JFCORE_TEST_DIR}/pool_resize_test.cpp ${VELQ_JFCORE_TEST_DIR}/pool_highwater_test.cpp LIBS velq_corepool)
 velq_test(finishing_services LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/services_test.cpp LIBS velq_jfcore)
 velq_test(finishing_alloc_failure LABEL finishing SOURCES ${VELQ_JFCORE_TEST_DIR}/alloc_failure_test.cpp LIBS velq_jfcore)
 velq_test(finishing_actions LABEL finishing

@@ -64,6 +64,7 @@ TEST_F(PoolResize, GrowsIntoAFreeFollower) {
     size_t freeAfter; // the free block left behind it, 0 none
   } cases[] = {
       {"part of the follower", 100, 60, 80, 80},           // 32 + 128: 80 taken, 80 left
+      {"one granule of the follower", 100, 32, 48, 112},   // the rest starts on its links
       {"a rest below the minimum stays", 100, 128, 160, 0},  // needs 144, the rest of 16 goes with it
       {"all of the follower", 100, 144, 160, 0},
       {"follower too small", 16, 100, 32, 32},

@@ -162,5 +162,149 @@ TEST(RowCoder, DeltaRowsDecodeBack) {
   }
 }
 
+
+// The XOR packer as its rules read, byte by byte.
+Bytes ReferenceXorPack(const Bytes& row) {
+  const size_t n = row.size();
+  auto runAt = [&](size_t j) { return j + 2 < n && row[j] == row[j + 1] && row[j] == row[j + 2]; };
+  Bytes out;
+  for (size_t i = 0; i < n;) {
+    size_t len = 1;
+    if (runAt(i)) {
+      while (len < 129 && i + len < n && row[i + len] == row[i]) ++len;
+      out.push_back(static_cast<BYTE>(257 - len));
+      out.push_back(row[i]);
+    } else {
+      while (len < 128 && i + len < n && !runAt(i + len)) ++len;
+      out.push_back(static_cast<BYTE>(len - 1));
+      out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(i), row.begin() + static_cast<std::ptrdiff_t>(i + len));
+    }
+    i += len;
+  }
+  return out;
+}
+
+TEST(RowCoder, XorPackingMatchesItsRulesOnRandomRows) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> pick(0, 99), runLength(1, 300), any(0, 255);
+  for (size_t n : {1u, 2u, 3u, 4u, 5u, 63u, 64u, 65u, 66u, 127u, 128u, 129u, 130u, 131u, 255u, 256u, 257u, 511u,
+                   512u, 1023u, 1024u, 1025u, 3000u}) {
+    for (int kind = 0; kind < 5; ++kind) {
+      Bytes row;
+      while (row.size() < n) {
+        const int r = pick(rng);
+        // Runs of every length, pairs that almost start a run, single bytes from a small or a full range.
+        if (r < (kind == 0 ? 5 : kind == 1 ? 30 : 15)) {
+          row.insert(row.end(), static_cast<size_t>(kind == 2 ? runLength(rng) : 2 + pick(rng) % 4),
+                     static_cast<BYTE>(any(rng)));
+        } else if (r < 40) {
+          row.insert(row.end(), 2, static_cast<BYTE>(any(rng)));
+        } else {
+          row.push_back(static_cast<BYTE>(kind == 3 ? any(rng) % 3 : any(rng)));
+        }
+      }
+      row.resize(n);
+      EXPECT_EQ(PackXor(row), ReferenceXorPack(row)) << n << " bytes of kind " << kind;
+    }
+  }
+}
+
+// The delta coder and packer as their rules read, code by code: the writer's word-at-a-time
+// forms must give the same bytes.
+Bytes ReferenceDeltaCodes(const Bytes& row, const Bytes* prev, bool reversed) {
+  const size_t px = row.size() / 3;
+  Bytes codes;
+  int before = 0;
+  for (size_t k = 0; k < 3; ++k) {
+    const size_t ch = reversed ? 2 - k : k;
+    for (size_t p = 0; p < px; ++p) {
+      const int d = (row[3 * p + ch] - (prev != nullptr ? (*prev)[3 * p + ch] : 0)) & 0xFF;
+      codes.push_back(static_cast<BYTE>(d - before));
+      before = d;
+    }
+  }
+  return codes;
+}
+
+Bytes ReferencePack(const Bytes& c) {
+  const size_t n = c.size();
+  auto fits = [&](size_t j) { return j < n && (c[j] <= 7 || c[j] >= 0xF8); };
+  auto zero = [&](size_t j) { return j < n && c[j] == 0; };
+  Bytes out;
+  size_t i = 0;
+  bool literalNext = false;
+  while (i < n) {
+    if (!literalNext && zero(i) && (i + 1 == n || zero(i + 1))) {
+      size_t len = 0;
+      while (zero(i + len)) ++len;
+      i += len;
+      for (; len > 64; len -= 64) out.push_back(0xFF);
+      out.push_back(static_cast<BYTE>(0xC0 + len - 1));
+      continue;
+    }
+    if (!literalNext && fits(i)) {
+      size_t len = 1;
+      while (len < 64 && fits(i + len) && !(zero(i + len) && zero(i + len + 1) && zero(i + len + 2))) ++len;
+      const bool cut = len < 64 && i + len < n;
+      if (cut && len == 1) {
+        out.push_back(static_cast<BYTE>(0x80 | (c[i] & 0x0F)));
+      } else {
+        out.push_back(static_cast<BYTE>(0x40 + len - 1));
+        for (size_t k = 0; k < len; k += 2)
+          out.push_back(static_cast<BYTE>((c[i + k] & 0x0F) | (k + 1 < len ? (c[i + k + 1] & 0x0F) << 4 : 0)));
+      }
+      i += len;
+      literalNext = cut && !fits(i);
+      continue;
+    }
+    size_t len = 1;
+    while (len < 64 && i + len < n && !(zero(i + len) && zero(i + len + 1)) &&
+           !(fits(i + len) && fits(i + len + 1) && fits(i + len + 2) && fits(i + len + 3)))
+      ++len;
+    out.push_back(static_cast<BYTE>(len - 1));
+    out.insert(out.end(), c.begin() + static_cast<std::ptrdiff_t>(i), c.begin() + static_cast<std::ptrdiff_t>(i + len));
+    i += len;
+    literalNext = false;
+  }
+  return out;
+}
+
+TEST(RowCoder, DeltaCodingMatchesItsRulesOnRandomRows) {
+  std::mt19937 rng(13);
+  // Codes drawn to sit at the forms' edges: zeros in runs of every length, nibble values, bytes.
+  std::uniform_int_distribution<int> pick(0, 99), nibble(-8, 7), any(0, 255), runLength(1, 140);
+  for (size_t n : {1u, 2u, 3u, 4u, 5u, 63u, 64u, 65u, 66u, 127u, 128u, 129u, 191u, 192u, 200u, 767u, 768u, 1023u,
+                   1024u, 1025u, 2000u}) {
+    for (int kind = 0; kind < 6; ++kind) {
+      Bytes codes;
+      while (codes.size() < n) {
+        const int r = pick(rng);
+        const int zeros = kind == 0 ? 30 : kind == 1 ? 5 : kind == 2 ? 60 : 15;
+        const int nibbles = kind == 3 ? 90 : kind == 4 ? 20 : 60;
+        if (r < zeros) {
+          codes.insert(codes.end(), static_cast<size_t>(kind == 5 ? runLength(rng) : 1 + pick(rng) % 4), 0);
+        } else if (r < zeros + (100 - zeros) * nibbles / 100) {
+          codes.push_back(static_cast<BYTE>(nibble(rng)));
+        } else {
+          codes.push_back(static_cast<BYTE>(any(rng)));
+        }
+      }
+      codes.resize(n);
+      EXPECT_EQ(PackDelta(codes), ReferencePack(codes)) << n << " codes of kind " << kind;
+    }
+  }
+  for (size_t px : {1u, 2u, 5u, 16u, 17u, 85u, 256u}) {
+    for (bool reversed : {false, true}) {
+      const std::vector<Bytes> rows = SampleRows(rng, 3 * px);
+      for (size_t k = 0; k < rows.size(); ++k) {
+        const Bytes* prev = k == 0 ? nullptr : &rows[k - 1];
+        Bytes codes(3 * px);
+        ChannelDelta(codes.data(), rows[k].data(), prev != nullptr ? prev->data() : nullptr, px, reversed);
+        EXPECT_EQ(codes, ReferenceDeltaCodes(rows[k], prev, reversed)) << px << " pixels, row " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velq::finishing::test

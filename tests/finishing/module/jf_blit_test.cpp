@@ -11,6 +11,11 @@
 namespace {
 
 using velq::test::BitmapSurface;
+using velq::test::ByteVec;
+using velq::test::ClipBuilder;
+using velq::test::JBitmap;
+using velq::test::JBlit;
+using velq::test::JournalBuilder;
 using velq::test::PaletteBuilder;
 using velq::test::XlateBuilder;
 namespace jl = velq::journal;
@@ -52,6 +57,125 @@ std::vector<uint8_t> DecodeOf(const jl::Bitmap& b) {
   jl::TileWalkResult res;
   EXPECT_TRUE(jl::DecodeTiledImage(shape, b.data, image, &res, uint64_t{1} << 28));
   return image;
+}
+
+// Rows of random bytes in which neither a row nor its XOR with the row before holds three equal
+// bytes in a row: the XOR packer writes them as literals only, as the journal builder does.
+void Literal(BitmapSurface& s, LONG cy, unsigned seed) {
+  std::mt19937 rng(seed);
+  auto runs = [](const BYTE* a, const BYTE* b, LONG n) {
+    for (LONG i = 0; i + 2 < n; ++i) {
+      const int x = a[i] ^ (b != nullptr ? b[i] : 0), y = a[i + 1] ^ (b != nullptr ? b[i + 1] : 0),
+                z = a[i + 2] ^ (b != nullptr ? b[i + 2] : 0);
+      if (x == y && y == z) return true;
+    }
+    return false;
+  };
+  for (LONG y = 0; y < cy; ++y) {
+    do {
+      for (LONG i = 0; i < s.Stride(); ++i) s.Row(y)[i] = static_cast<BYTE>(rng());
+    } while (runs(s.Row(y), nullptr, s.Stride()) || (y > 0 && runs(s.Row(y), s.Row(y - 1), s.Stride())) ||
+             (y > 0 && runs(s.Row(y - 1), s.Row(y), s.Stride())));
+  }
+}
+
+// 24-bit rows whose delta codes are all bytes that no nibble holds and none zero: the delta
+// packer writes them as literal groups, as the journal builder does. The codes are drawn first and
+// the pixels follow from them.
+void LiteralDelta(BitmapSurface& s, LONG cx, LONG cy, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<BYTE> above(3 * static_cast<size_t>(cx), 0);
+  for (LONG y = 0; y < cy; ++y) {
+    int d = 0;
+    for (LONG k = 0; k < 3; ++k) {
+      for (LONG x = 0; x < cx; ++x) {
+        const int code = 8 + static_cast<int>(rng() % 241);  // 8 to 248: outside -8..7
+        d = (d + code) & 0xFF;
+        BYTE& v = s.Row(y)[3 * x + k];
+        v = static_cast<BYTE>(above[3 * x + k] + d);
+      }
+    }
+    std::copy(s.Row(y), s.Row(y) + 3 * cx, above.begin());
+  }
+}
+
+// The stored rows of a recorded area: `rows` surface rows from `top`, bytes [from, from + n).
+std::vector<ByteVec> RowsOf(BitmapSurface& s, LONG top, LONG rows, bool bottomUp, size_t from, size_t n) {
+  std::vector<ByteVec> out;
+  for (LONG k = 0; k < rows; ++k) {
+    const BYTE* r = s.Row(bottomUp ? top + rows - 1 - k : top + k) + from;
+    out.emplace_back(r, r + n);
+  }
+  return out;
+}
+
+TEST_F(JfBlitTest, BlitRecordsEqualTheJournalBuilders) {
+  BitmapSurface indexed(40, 6, BMF_8BPP), raw(10, 3, BMF_16BPP, false), photo(8, 3, BMF_24BPP), mask(8, 3, BMF_1BPP);
+  Literal(indexed, 6, 21);
+  Scribble(raw, 3, 22);
+  LiteralDelta(photo, 8, 3, 23);
+  Literal(mask, 3, 24);
+  std::vector<ULONG> colours;
+  for (ULONG i = 0; i < 256; ++i) colours.push_back((i * 0x030507u) & 0xFFFFFFu);
+  XlateBuilder xlo = XlateBuilder::TableToRgb(colours);
+  ClipBuilder clip({RECTL{2, 3, 40, 30}});
+  COLORADJUSTMENT ca{};
+  ca.caSize = sizeof ca;
+  ca.caRedGamma = 20000;
+  ca.caContrast = -5;
+
+  ASSERT_TRUE(BeginJob(p_)) << GetLastError();
+  const velq::test::JDocHead doc = DocOf(p_);
+  ASSERT_TRUE(StartPage(p_));
+  EXPECT_TRUE(BitBlt(indexed.get(), nullptr, xlo.get(), RECTL{10, 20, 30, 24}, POINTL{5, 1}, 0x8888)) << GetLastError();
+  EXPECT_TRUE(CopyBits(raw.get(), nullptr, RECTL{50, 60, 60, 63}, POINTL{0, 0})) << GetLastError();
+  RECTL dst{0, 0, 16, 6}, from{0, 0, 8, 3};
+  POINTL maskAt{1, 2};
+  EXPECT_TRUE(reinterpret_cast<StretchBltFn>(TableSlot(p_, CORE_SLOT_STRETCHBLT))(
+      Surface(p_), photo.get(), mask.get(), clip.get(), nullptr, &ca, nullptr, &dst, &from, &maskAt, 3))
+      << GetLastError();
+  ASSERT_TRUE(SendPage(p_));
+  ASSERT_TRUE(EndJob(p_));
+
+  JournalBuilder b;
+  b.DocHead(doc);
+  b.BeginPage(Paper(p_), Orientation(p_));
+  std::vector<uint32_t> quads;
+  for (ULONG c : colours) quads.push_back(((c & 0xFF) << 16) | (c & 0xFF00) | (c >> 16));
+  const uint32_t palette = b.Palette(quads);
+  // A partial 8-bpp blit: rows 1 to 4 and columns 5 to 24 of a top-down source.
+  JBlit one;
+  one.rop = 0x8888;
+  one.call = 2;
+  one.dst = {10, 20, 20, 4};
+  one.src = {0, 0, 20, 4};
+  one.source = JBitmap{20, -4, 8, 0, palette, RowsOf(indexed, 1, 4, false, 5, 20), std::nullopt};
+  b.Blit(one);
+  // CopyBits records the whole bottom-up 16-bpp source, raw.
+  JBlit two;
+  two.call = 1;
+  two.dst = {50, 60, 10, 3};
+  two.src = {0, 0, 10, 3};
+  two.source = JBitmap{10, 3, 16, 0, 0, RowsOf(raw, 0, 3, true, 0, 20), std::nullopt};
+  b.Blit(two);
+  // StretchBlt with a mask, a clip rectangle and a colour adjustment.
+  JBlit three;
+  three.rop = 0xCCAA;
+  three.call = 3 | (3 << 5);
+  three.dst = {0, 0, 16, 6};
+  three.src = {0, 0, 8, 3};
+  three.maskOrigin = {1, 2};
+  three.clip.kind = 1;
+  three.clip.rects = {velq::test::JRect{2, 3, 40, 30}};
+  three.colorAdjust = ByteVec(reinterpret_cast<const uint8_t*>(&ca), reinterpret_cast<const uint8_t*>(&ca) + sizeof ca);
+  three.source = JBitmap{8, -3, 24, 0, 0, RowsOf(photo, 0, 3, false, 0, 24), std::nullopt};
+  three.mask = JBitmap{8, -3, 1, 0, 0, RowsOf(mask, 0, 3, false, 0, 1), std::nullopt};
+  b.Blit(three);
+  b.EndPage();
+  b.JobFinish(FourUp(p_));
+  const std::vector<BYTE> j = Journal();
+  EXPECT_EQ(Lint(j), "");
+  EXPECT_EQ(FirstDifference(j, b.Build()), "");
 }
 
 TEST_F(JfBlitTest, APartialOneBitBlitIsRecordedFromTheAlignedColumn) {
@@ -195,6 +319,28 @@ TEST_F(JfBlitTest, ANonBitmapSourceErasesAndRecordsNothing) {
   EXPECT_EQ(Lint(r->file), "");
 }
 
+// The spool job refuses a write while the rows of a large source go out: the blit fails, the sticky
+// error stops the rest of the job, and no trailer is written.
+TEST_F(JfBlitTest, ARefusedWriteInsideABitmapStopsTheJob) {
+  BitmapSurface src(300, 200, BMF_24BPP);
+  std::mt19937 rng(31);
+  for (LONG y = 0; y < 200; ++y)
+    for (LONG i = 0; i < src.Stride(); ++i) src.Row(y)[i] = static_cast<BYTE>(rng());
+  failAfter_ = 40000;  // past the document's head, inside the source's rows (180,000 bytes)
+  ASSERT_TRUE(BeginJob(p_)) << GetLastError();
+  ASSERT_TRUE(StartPage(p_)) << GetLastError();
+  const DWORD before = State(p_)->dwJournalPos;
+  EXPECT_FALSE(BitBlt(src.get(), nullptr, nullptr, RECTL{0, 0, 300, 200}, POINTL{0, 0}));
+  EXPECT_EQ(State(p_)->dwError, static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_GT(State(p_)->dwJournalPos, before + 1 + 47 + 1 + 20) << "the failure came after the bitmap's header";
+  EXPECT_LT(State(p_)->dwJournalPos, before + 180000) << "and before its last row";
+  EXPECT_FALSE(BitBlt(src.get(), nullptr, nullptr, RECTL{0, 0, 8, 8}, POINTL{0, 0})) << "a later blit";
+  EXPECT_FALSE(SendPage(p_));
+  EXPECT_FALSE(EndJob(p_));
+  EXPECT_FALSE(HasTrailer(JournalFile()));
+  EXPECT_NE(Lint(JournalFile()), "");
+}
+
 TEST_F(JfBlitTest, HostileRectanglesAreRefusedAndTheJournalStaysSound) {
   BitmapSurface src(16, 16, BMF_8BPP);
   const auto r = Job([&] {
@@ -202,6 +348,13 @@ TEST_F(JfBlitTest, HostileRectanglesAreRefusedAndTheJournalStaysSound) {
     EXPECT_FALSE(BitBlt(src.get(), nullptr, nullptr, RECTL{0, 0, 8, 8}, POINTL{100, 100}));      // outside
     EXPECT_FALSE(BitBlt(src.get(), nullptr, nullptr, RECTL{0, 0, 8, 8}, POINTL{-50, -50}));
     EXPECT_TRUE(BitBlt(src.get(), nullptr, nullptr, RECTL{0, 0, 8, 8}, POINTL{12, 12}));  // partly inside
+    // A source over the readers' cap, refused before a byte of it is read.
+    SURFOBJ huge = *src.get();
+    huge.sizlBitmap = SIZEL{100000, 100000};
+    huge.lDelta = 100000;
+    SetLastError(0);
+    EXPECT_FALSE(CopyBits(&huge, nullptr, RECTL{0, 0, 8, 8}, POINTL{0, 0}));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
   });
   const auto blits = OfType(*r, jl::JR_STRETCHDIB);
   ASSERT_EQ(blits.size(), 1u);

@@ -5,16 +5,23 @@
 // two modules' pools are apart: with this program's pool exhausted the installed core records.
 // A test program of its own, because it takes every region the pool may reserve.
 #include <functional>
+#include <random>
 
 #include "finishing/core/jf_module.h"
+#include "platform/engine/engine.h"
 #include "pscore/pool/core_pool.h"
 #include "tests/finishing/module/jf_journal_expect.h"
 #include "tests/pscore/fixtures/pool_exhaustion.h"
 
 namespace {
 
+using velq::pscore::CorePool;
 using velq::pscore::test::PoolExhaustion;
+using velq::test::BitmapSurface;
+using velq::test::BrushBuilder;
+using velq::test::PathBuilder;
 using velq::test::TestCoreTable;
+using velq::test::TestDevice;
 
 // The bytes of the pool's blocks in use: what its regions commit less their markers and what is
 // free.
@@ -100,6 +107,111 @@ TEST_F(JfNoMemoryTest, EveryCallOfAThreePageJobWithoutMemory) {
     else
       EXPECT_EQ(UsedBytes(), usedBefore) << "the job's blocks went back";
     if (k == steps - 1) break;
+  }
+}
+
+// The program's own core in the model's block for the test's lifetime.
+struct OwnCore {
+  _MCB* mcb = velq::graphics::GetModelDataControlBlock(velq::test::kJfModel, nullptr, nullptr);
+  const void* table = mcb != nullptr ? mcb->lpJobFinishFuncTable : nullptr;
+  OwnCore() {
+    if (mcb != nullptr) mcb->lpJobFinishFuncTable = velq::finishing::JfGetFuncTable();
+  }
+  ~OwnCore() {
+    if (mcb != nullptr) mcb->lpJobFinishFuncTable = table;
+  }
+};
+
+void Noise(BitmapSurface& s, LONG cy, unsigned seed) {
+  std::mt19937 rng(seed);
+  for (LONG y = 0; y < cy; ++y)
+    for (LONG i = 0; i < s.Stride(); ++i) s.Row(y)[i] = static_cast<BYTE>(rng());
+}
+
+// The pool runs out inside a bitmap that is being recorded: after the rows of a source whose size
+// the list can no longer take, between a source written whole and its mask, and in the middle of
+// a pattern's rows. The call fails, the sticky error stops the job, no trailer is written, and
+// nothing of the job stays in the pool.
+TEST_F(JfNoMemoryTest, ThePoolRunsOutInsideABitmap) {
+  OwnCore own;
+  ASSERT_NE(own.mcb, nullptr);
+  using BitBltFn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
+                            POINTL*, ROP4);
+  using StretchBltFn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
+                                RECTL*, POINTL*, ULONG);
+  using FillFn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG);
+  BitmapSurface small(8, 4, BMF_8BPP), wideMask(4096, 2, BMF_1BPP), pattern(256, 64, BMF_8BPP);
+  Noise(small, 4, 1);
+  Noise(wideMask, 2, 2);
+  Noise(pattern, 64, 3);
+  struct Case {
+    const char* what;
+    int blitsBefore;  // small blits recorded first, with all the memory
+    size_t room;      // what the pool keeps free for the call
+    int call;         // 0 BitBlt of the small source, 1 StretchBlt with the wide mask, 2 a pattern fill
+    DWORD listedInCall;  // sizes the failing call still lists
+  } const cases[] = {
+      // 32 sizes fill the list; the row buffer of an 8-pixel row fits, the grown list does not.
+      {"the size list cannot grow after the rows", 32, 17, 0, 0},
+      // The source's row buffer fits; the mask's, for rows of 512 pixels, does not.
+      {"the mask's row buffer after the source", 1, 17, 1, 1},
+      // The pattern's stream gets its first 8 KB block; it cannot grow when its rows pass it.
+      {"the pattern's stream in the middle of its rows", 1, CorePool::BlockSizeFor(8192) + 4096, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t usedBefore = UsedBytes();
+    DHPDEV p = Enable(RecordingDevmode());
+    ASSERT_NE(p, nullptr);
+    {
+      TestCoreTable core(Header(p)->lpMCB, nullptr);
+      TestDevice brushDevice(std::vector<DRVFN>{{INDEX_DrvRealizeBrush, TableSlot(p, CORE_SLOT_REALIZEBRUSH)}}, p);
+      BrushBuilder brush = BrushBuilder::Pattern(brushDevice.surface(), pattern.get());
+      PathBuilder rect;
+      rect.Rectangle(RECTL{0, 0, 10, 10});
+      RECTL dst{0, 0, 8, 4}, from{0, 0, 8, 2};
+      POINTL at{0, 0}, maskAt{0, 0};
+      auto blit = [&] {
+        return reinterpret_cast<BitBltFn>(TableSlot(p, CORE_SLOT_BITBLT))(Surface(p), small.get(), nullptr, nullptr,
+                                                                          nullptr, &dst, &at, &maskAt, nullptr,
+                                                                          nullptr, 0xCCCC);
+      };
+      ASSERT_TRUE(BeginJob(p)) << GetLastError();
+      ASSERT_TRUE(StartPage(p)) << GetLastError();
+      for (int i = 0; i < c.blitsBefore; ++i) ASSERT_TRUE(blit()) << GetLastError();
+      const velq::finishing::JobFinishState* st = State(p);
+      const DWORD listed = st->nBitmaps, before = st->dwJournalPos;
+      BOOL ok;
+      {
+        PoolExhaustion full(c.room);
+        if (c.call == 0) {
+          ok = blit();
+        } else if (c.call == 1) {
+          ok = reinterpret_cast<StretchBltFn>(TableSlot(p, CORE_SLOT_STRETCHBLT))(
+              Surface(p), small.get(), wideMask.get(), nullptr, nullptr, nullptr, nullptr, &dst, &from, &maskAt, 3);
+        } else {
+          POINTL org{0, 0};
+          ok = reinterpret_cast<FillFn>(TableSlot(p, CORE_SLOT_FILLPATH))(Surface(p), rect.get(), nullptr, brush.get(),
+                                                                          &org, 0x0D0D, FP_ALTERNATEMODE);
+        }
+      }
+      EXPECT_FALSE(ok);
+      EXPECT_NE(st->dwError, 0u) << "the sticky error";
+      EXPECT_EQ(st->nBitmaps, listed + c.listedInCall);
+      if (c.call == 0) {
+        // The record went out up to the bitmap's last row: the type, the header, no clip, the
+        // bitmap's header and one coded row (a literal of 8) per row.
+        EXPECT_EQ(st->dwJournalPos - before, 1u + 47 + 1 + 20 + 4 * 9);
+      }
+      EXPECT_FALSE(blit()) << "a later call";
+      EXPECT_FALSE(SendPage(p));
+      EXPECT_FALSE(EndJob(p));
+      EXPECT_NE(Lint(JournalFile()), "") << "no trailer";
+      Disable(p);
+    }
+    std::string problem;
+    EXPECT_TRUE(CoreHeapPool().Check(&problem)) << problem;
+    EXPECT_EQ(UsedBytes(), usedBefore) << "the job's blocks went back";
   }
 }
 
