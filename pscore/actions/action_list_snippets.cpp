@@ -132,7 +132,9 @@ void SetupEnd(PDEV* pdev) {
   if ((pdev->out.dwJobFlags & kJobContinued) != 0 && (pdev->out.dwPageFlags & kPageNewSheet) != 0) {
     if (c.iNupSlot != 0) Write(pdev, "showpage\r\n");
     if ((pdev->out.dwPageFlags & kPageNewSide) != 0) {
-      if (c.iSheetCount != (c.iLastResetSheet & 1)) Write(pdev, "showpage\r\n");
+      // A blank side only when the sheet count's parity changed since the last such reset: a
+      // document whose sides fill whole sheets needs none.
+      if ((c.iSheetCount & 1) != (c.iLastResetSheet & 1)) Write(pdev, "showpage\r\n");
       c.iLastResetSheet = c.iSheetCount;
     }
   }
