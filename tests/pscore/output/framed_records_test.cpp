@@ -89,8 +89,25 @@ TEST_F(FramedTest, PostScriptWritesAtTheBufferEdges) {
       {32757, {Header(14, 0), Header(14, 32757), "DATA"}, {Header(14, 0)}},
       {100000, {Header(14, 0), Header(14, 100000), "DATA"}, {Header(14, 0)}},
   };
+  for (const bool reset : {false, true})
   for (const auto& r : rows) {
+    SCOPED_TRACE(reset ? "after a reset" : "in a new buffer");
     Restart(TRUE);
+    if (reset) {
+      // The record state of an output that ended on a text record moves to a new output whose
+      // model asked for no framing; the new output frames in its own, fresh buffer.
+      const char16_t text[] = u"old";
+      ASSERT_EQ(StartRecord(out, kRecordText, sizeof text, text), sizeof text);
+      CoreOutput fresh{};
+      fresh.hPrinter = printer->handle();
+      fresh.dwPageFlags = kPageBegun;
+      InitRecordBuffer(fresh, FALSE);
+      ASSERT_TRUE(MoveRecordState(fresh, out));
+      Close();
+      printer->StartJob();
+      out = fresh;
+      ASSERT_TRUE(PushFilter(out, kFilterSink, nullptr, nullptr));
+    }
     std::string data = Filled(r.length, 'p');
     EXPECT_EQ(WriteFramed(out, r.length, data.data()), r.length);
     auto expand = [&](const std::vector<std::string>& v) {
