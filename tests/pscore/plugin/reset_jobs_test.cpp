@@ -145,5 +145,29 @@ TEST_F(SplJobTest, ADuplexOrPaperChangeStartsANewSheetSideOrSheet) {
   }
 }
 
+// Leaving duplex after a front side gives that side its blank back, so that the next page starts
+// a new sheet; after a whole sheet (front and back) nothing is added.
+TEST_F(SplJobTest, LeavingDuplexAfterAFrontSideAddsItsBlankBackOnly) {
+  const struct {
+    int duplexPages, pages, rendered;
+  } cases[] = {{1, 2, 3}, {2, 3, 3}, {3, 4, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.duplexPages) + " duplex pages");
+    ResetJobSpec spec;
+    spec.pages = c.pages;
+    spec.settings = Duplex;
+    spec.resets = {{c.duplexPages, Simplex}};
+    const ResetJobResult job = RunWithResets(spec);
+    ASSERT_EQ(job.resets, (std::vector<BOOL>{TRUE}));
+    const velq::test::RenderResult r = velq::test::RenderPostScript(job.stream, 36, false, GsArgs());
+    EXPECT_TRUE(r.run.ok()) << r.run.Transcript();
+    ASSERT_EQ(static_cast<int>(r.pages.size()), c.rendered);
+    // Every drawn page has its mark; the blank back has none.
+    int marked = 0;
+    for (const velq::test::Raster& page : r.pages) marked += page.CountDark(46, 46, 75, 75) > 29 * 29 * 9 / 10 ? 1 : 0;
+    EXPECT_EQ(marked, c.pages);
+  }
+}
+
 }  // namespace
 }  // namespace velq::pscore::test

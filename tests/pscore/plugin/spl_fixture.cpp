@@ -88,7 +88,8 @@ void SplJobTest::TearDown() {
 
 void SplJobTest::SetPlugInValue(const std::string& bytes) {
   ASSERT_EQ(SetPrinterDataW(printer->handle(), const_cast<LPWSTR>(u"SPLUserModePrinterDriver"), REG_SZ,
-                            reinterpret_cast<LPBYTE>(const_cast<char*>(bytes.data())), static_cast<DWORD>(bytes.size())),
+                            reinterpret_cast<LPBYTE>(const_cast<char*>(bytes.data())),
+                            static_cast<DWORD>(bytes.size())),
             static_cast<DWORD>(ERROR_SUCCESS));
 }
 
@@ -146,7 +147,8 @@ std::vector<std::string> SplJobTest::CallNames() const {
   std::vector<std::string> names;
   for (const PlugInCall& c : Calls()) {
     if (c.call == "Write") continue;
-    names.push_back(c.call + " " + std::to_string(c.handle) + (c.call == "StartDoc" ? " " + std::to_string(c.arg) : ""));
+    const std::string jobId = c.call == "StartDoc" ? " " + std::to_string(c.arg) : "";
+    names.push_back(c.call + " " + std::to_string(c.handle) + jobId);
   }
   return names;
 }
