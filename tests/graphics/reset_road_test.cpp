@@ -168,6 +168,22 @@ TEST_F(ResetRoadTest, ADuplexJobResetBetweenPagesIsOneStreamOfThreePages) {
   }
 }
 
+// A reset to another paper: page 2 comes out on it, on a sheet of its own, and page 3 on Letter
+// again; the job is still one stream.
+TEST_F(ResetRoadTest, APaperChangeAtAResetGivesThePageItsPaper) {
+  const Printed job = PrintWithResets({{"fDSC", "1"}, {"fLZW", "0"}}, "A4");
+  EXPECT_EQ(job.pageNumbers, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Count(job.stream, "%!PS-Adobe"), 1u);
+  const velq::test::RenderResult r = velq::test::RenderPostScript(job.stream, 36);
+  EXPECT_TRUE(r.run.ok()) << r.run.Transcript();
+  ASSERT_EQ(r.pages.size(), 3u);
+  const int widths[] = {306, 298, 306}, heights[] = {396, 421, 396};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(r.pages[i].width, widths[i], 1) << "page " << i + 1;
+    EXPECT_NEAR(r.pages[i].height, heights[i], 1) << "page " << i + 1;
+  }
+}
+
 TEST_F(ResetRoadTest, AFontUsedBeforeAndAfterTheResetsIsSentOnceAndListedOnce) {
   const Printed job = PrintWithResets({{"fDSC", "1"}, {"fLZW", "0"}});
   // The font goes to the printer on page 1 (a composite font: its base font and then itself);
