@@ -132,7 +132,10 @@ void SetupEnd(PDEV* pdev) {
   if ((pdev->out.dwJobFlags & kJobContinued) != 0 && (pdev->out.dwPageFlags & kPageNewSheet) != 0) {
     if (c.iNupSlot != 0) Write(pdev, "showpage\r\n");
     if ((pdev->out.dwPageFlags & kPageNewSide) != 0) {
-      if (c.iSheetCount != (c.iLastResetSheet & 1)) Write(pdev, "showpage\r\n");
+      // Leaving duplex: a blank back when the sides since the last such reset end on a front
+      // side, so that the next page starts a new sheet; sides that fill whole sheets need none.
+      // The sheet count grows by two for every side (once as it begins, once as it ends).
+      if ((((c.iSheetCount - c.iLastResetSheet) / 2) & 1) != 0) Write(pdev, "showpage\r\n");
       c.iLastResetSheet = c.iSheetCount;
     }
   }

@@ -220,12 +220,16 @@ void GetNupLayout(const CoreSettings& s, BOOL nupByModel, INT* columns, INT* row
   *rows = std::max(1, n / c);
 }
 
-BOOL FramingRequested(const CoreSettings& s) {
+const WCHAR* SpoolPlugInName(const CoreSettings& s) {
   INT count = TableField<INT>(s.mcb, 9);
   const MODULEENTRY* modules = TableField<const MODULEENTRY*>(s.mcb, 10);
-  if (modules == nullptr || count <= 14) return FALSE;
+  if (modules == nullptr || count <= 14) return nullptr;
   const WCHAR* name = modules[14].pszFileName;
-  if (name == nullptr || name[0] == 0) return FALSE;
+  return name != nullptr && name[0] != 0 ? name : nullptr;
+}
+
+BOOL FramingRequested(const CoreSettings& s) {
+  if (SpoolPlugInName(s) == nullptr) return FALSE;
   // The framing condition is a model data word (index 66); every model leaves it 0, which
   // means no condition. A word that is set cannot name a program in this layout.
   return TableField<INT>(s.mcb, 66) == 0;

@@ -57,5 +57,8 @@ void GetNupLayout(const CoreSettings& s, BOOL nupByModel, INT* columns, INT* row
 // Whether the model asks for framed records: its module table names a spool plug-in and it has
 // no framing condition (the model record carries none).
 BOOL FramingRequested(const CoreSettings& s);
+// The file name of the model's spool plug-in (its module table's row 14), or NULL when it names
+// none.
+const WCHAR* SpoolPlugInName(const CoreSettings& s);
 
 }  // namespace velq::pscore

@@ -11,6 +11,8 @@
 #include "pscore/actions/model_events.h"
 #include "pscore/actions/model_readers.h"
 #include "pscore/actions/option_access.h"
+#include "pscore/output/spool_plugin.h"
+#include "pscore/pdev/functable.h"
 #include "pscore/pdev/pdev.h"
 #include "pscore/pdev/pdev_fonts.h"
 #include "pscore/output/writer.h"
@@ -91,7 +93,7 @@ void MakeDocumentTitle(const WCHAR* name, CHAR* title, size_t capacity) {
 
 using namespace velq::pscore;
 
-BOOL pdlStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD) {
+BOOL pdlStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   PDEV* pdev = PdevOfSurface(pso);
   if (pdev == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -125,7 +127,7 @@ BOOL pdlStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD) {
     // A new document: its setup is still to be ended, and its output has not failed yet.
     pdev->fSetupWritten = FALSE;
     out.fOutputFailed = FALSE;
-    // (The spool plug-in is loaded here with the job id once its binding exists.)
+    LoadSplPlugIn(out, CoreState().szDirectory, SpoolPlugInName(s), dwJobId);
     if (pwszDocName != nullptr) MakeDocumentTitle(pwszDocName, pdev->header.szTitle, sizeof pdev->header.szTitle);
   }
 
@@ -143,7 +145,7 @@ BOOL pdlStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD) {
   return ReportOutput(pdev);
 }
 
-BOOL pdlEndDoc(SURFOBJ* pso, FLONG) {
+BOOL pdlEndDoc(SURFOBJ* pso, FLONG fl) {
   PDEV* pdev = PdevOfSurface(pso);
   if (pdev == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -169,8 +171,7 @@ BOOL pdlEndDoc(SURFOBJ* pso, FLONG) {
   WriteJobEnd(pdev);
   FlushOutput(out);
   RunModelEvent(pdev, kEventAfterDocumentEnd);
-  // (The spool plug-in is ended, or aborted for ED_ABORTDOC, and closed here once its binding
-  // exists.)
+  CloseSplPlugIn(out, (fl & ED_ABORTDOC) != 0 ? TRUE : FALSE);
 
   out.dwJobFlags &= ~kJobFlagsEndedWithDocument;
   out.dwPageFlags &= ~kPageFlagsEndedWithDocument;

@@ -9,6 +9,7 @@
 #include "pscore/actions/model_events.h"
 #include "pscore/actions/model_readers.h"
 #include "pscore/actions/option_access.h"
+#include "pscore/output/spool_plugin.h"
 #include "pscore/pdev/pdev.h"
 #include "pscore/output/writer.h"
 
@@ -107,7 +108,7 @@ BOOL pdlStartPage(SURFOBJ* pso) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  // (A spool plug-in's page start goes here once the plug-in binding is loaded at StartDoc.)
+  SplStartPage(pdev->out);
   pdev->out.hooks = &DocumentControlHooks();
   pdev->counters.iStartPageCount += 1;
   pdev->out.dwJobFlags = (pdev->out.dwJobFlags & ~kJobPostScriptIgnore) | kJobStartPageCalled;
@@ -167,6 +168,6 @@ BOOL pdlSendPage(SURFOBJ* pso) {
   out.dwPageFlags &= ~kPageBegun;
   if (pdev->fCopyShadowAtPageEnd) CopyShadow(pdev);
   ResetJobCounters(pdev, 1, FALSE);
-  // (A spool plug-in's page end goes here once the plug-in binding is loaded at StartDoc.)
+  SplEndPage(out);
   return ReportOutput(pdev);
 }

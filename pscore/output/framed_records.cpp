@@ -72,6 +72,18 @@ void FreeRecordBuffer(CoreOutput& out) {
   r.fFraming = FALSE;
 }
 
+BOOL MoveRecordState(CoreOutput& newOut, CoreOutput& oldOut) {
+  const BOOL sent = FlushRecords(oldOut);
+  RecordBuffer& to = newOut.records;
+  const RecordBuffer& from = oldOut.records;
+  to.fCopyShadowAfterRecord = from.fCopyShadowAfterRecord;
+  to.iDataType = from.iDataType;
+  // Framing needs a buffer to frame in; the new buffer starts with a header of the data type.
+  to.fFraming = to.lpBuffer != nullptr ? from.fFraming : FALSE;
+  if (to.lpBuffer != nullptr) StartAfresh(to);
+  return sent;
+}
+
 DWORD WriteFramed(CoreOutput& out, DWORD length, const void* data) {
   RecordBuffer& r = out.records;
   if (r.lpBuffer == nullptr) return SendToPrinter(out, data, length) ? length : 0;

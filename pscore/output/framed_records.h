@@ -42,6 +42,10 @@ constexpr DWORD kRecordHeaderSize = sizeof(FramedRecordHeader);
 void InitRecordBuffer(CoreOutput& out, BOOL framingWanted);
 // Frees the buffer and clears the record state.
 void FreeRecordBuffer(CoreOutput& out);
+// At a reset during a document: the old output's buffer is flushed, then the framing flag, the
+// current data type and fCopyShadowAfterRecord go to the new output, which keeps its own buffer.
+// FALSE when the flush did not reach the printer.
+BOOL MoveRecordState(CoreOutput& newOut, CoreOutput& oldOut);
 
 // The framed path of the sink: appends PostScript bytes to the current type-14 record, flushing
 // the buffer first when they and a further header would reach its end; bytes that do not fit

@@ -9,6 +9,7 @@
 #include "pscore/pdev/devinfo.h"
 #include "pscore/output/filter_stack.h"
 #include "pscore/output/framed_records.h"
+#include "pscore/output/spool_plugin.h"
 #include "pscore/pdev/functable.h"
 #include "pscore/pdev/gdiinfo.h"
 #include "pscore/actions/model_readers.h"
@@ -97,6 +98,8 @@ void FreePDEV(PDEV* pdev) {
   }
   PopAllFilters(pdev->out);
   FreeRecordBuffer(pdev->out);
+  // A document that never reached its EndDoc: the plug-in's job is aborted and the plug-in closed.
+  CloseSplPlugIn(pdev->out, TRUE);
   FreeSuppliedFonts(pdev);
   FreeDeviceFonts(pdev);
   FreeTTFontSubTable(pdev);
@@ -220,30 +223,6 @@ void pdlCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
 
 void pdlDisablePDEV(DHPDEV dhpdev) {
   if (IsCorePdev(dhpdev)) FreePDEV(PdevOf(dhpdev));
-}
-
-BOOL pdlResetPDEV(DHPDEV oldDhpdev, DHPDEV newDhpdev) {
-  if (!IsCorePdev(oldDhpdev) || !IsCorePdev(newDhpdev)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  PDEV* oldPdev = PdevOf(oldDhpdev);
-  PDEV* newPdev = PdevOf(newDhpdev);
-  newPdev->out.dwJobFlags = (newPdev->out.dwJobFlags & ~kJobEpsPrinting) | (oldPdev->out.dwJobFlags & kJobEpsPrinting);
-  if ((oldPdev->out.dwJobFlags & kJobStartDocCalled) != 0) {
-    // The old PDEV's output goes out before anything else happens to it, and a document does not
-    // change its job mode. (Handing the started document itself over to the new PDEV, with its
-    // counters, output stream, snapshots and fonts, comes with the escapes.)
-    FlushOutput(oldPdev->out);
-    if (oldPdev->header.iJobFinishType != newPdev->header.iJobFinishType) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
-  }
-  const BYTE* from = GetSettingAddress(Settings(oldPdev), setting::iJobFinishType);
-  BYTE* to = GetSettingAddress(Settings(newPdev), setting::iJobFinishType);
-  if (from != nullptr && to != nullptr) std::memcpy(to, from, sizeof(INT));
-  return TRUE;
 }
 
 ULONG pdlReturnTrue(void*, void*) { return 1; }

@@ -7,6 +7,7 @@ velq_test(graphics_module LABEL graphics
                   ${CMAKE_CURRENT_LIST_DIR}/page_origin_road_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/gdi_text_road_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/escape_road_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/reset_road_test.cpp
           LIBS velq_graphics velq_print)
 add_dependencies(graphics_module Velq2t Velq2t5 Velq2t1)
 

@@ -100,13 +100,22 @@ const SnippetCase kCases[] = {
        p->counters.iNupSlot = 1;
      },
      "showpage\r\n%%EndSetup\n"},
+    // The sheet count grows by two a side: one side since the last reset ends on a front side.
     {"continued document, new side", 6, {{setting::fPerPage, 0}},
      [](PDEV* p) {
        p->out.dwJobFlags |= kJobContinued;
        p->out.dwPageFlags |= kPageNewSheet | kPageNewSide;
-       p->counters.iSheetCount = 1;
+       p->counters.iSheetCount = 2;
      },
      "showpage\r\n%%EndSetup\n"},
+    {"continued document, new side after a whole sheet", 6, {{setting::fPerPage, 0}},
+     [](PDEV* p) {
+       p->out.dwJobFlags |= kJobContinued;
+       p->out.dwPageFlags |= kPageNewSheet | kPageNewSide;
+       p->counters.iSheetCount = 6;
+       p->counters.iLastResetSheet = 2;
+     },
+     "%%EndSetup\n"},
     {"new sheet, not continued", 6, {{setting::fPerPage, 0}},
      [](PDEV* p) {
        p->out.dwPageFlags |= kPageNewSheet;

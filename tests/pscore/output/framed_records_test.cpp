@@ -89,23 +89,41 @@ TEST_F(FramedTest, PostScriptWritesAtTheBufferEdges) {
       {32757, {Header(14, 0), Header(14, 32757), "DATA"}, {Header(14, 0)}},
       {100000, {Header(14, 0), Header(14, 100000), "DATA"}, {Header(14, 0)}},
   };
-  for (const auto& r : rows) {
-    Restart(TRUE);
-    std::string data = Filled(r.length, 'p');
-    EXPECT_EQ(WriteFramed(out, r.length, data.data()), r.length);
-    auto expand = [&](const std::vector<std::string>& v) {
-      std::vector<std::string> e;
-      for (const auto& w : v) {
-        size_t at = w.find("DATA");
-        e.push_back(at == std::string::npos ? w : w.substr(0, at) + data);
+  for (const bool reset : {false, true}) {
+    for (const auto& r : rows) {
+      SCOPED_TRACE(reset ? "after a reset" : "in a new buffer");
+      Restart(TRUE);
+      if (reset) {
+        // The record state of an output that ended on a text record moves to a new output whose
+        // model asked for no framing; the new output frames in its own, fresh buffer.
+        const char16_t text[] = u"old";
+        ASSERT_EQ(StartRecord(out, kRecordText, sizeof text, text), sizeof text);
+        CoreOutput fresh{};
+        fresh.hPrinter = printer->handle();
+        fresh.dwPageFlags = kPageBegun;
+        InitRecordBuffer(fresh, FALSE);
+        ASSERT_TRUE(MoveRecordState(fresh, out));
+        Close();
+        printer->StartJob();
+        out = fresh;
+        ASSERT_TRUE(PushFilter(out, kFilterSink, nullptr, nullptr));
       }
-      return e;
-    };
-    EXPECT_EQ(printer->Writes(), expand(r.atWrite)) << r.length;
-    ASSERT_TRUE(FlushRecords(out));
-    auto both = expand(r.atWrite);
-    for (const auto& w : expand(r.afterFlush)) both.push_back(w);
-    EXPECT_EQ(printer->Writes(), both) << r.length;
+      std::string data = Filled(r.length, 'p');
+      EXPECT_EQ(WriteFramed(out, r.length, data.data()), r.length);
+      auto expand = [&](const std::vector<std::string>& v) {
+        std::vector<std::string> e;
+        for (const auto& w : v) {
+          size_t at = w.find("DATA");
+          e.push_back(at == std::string::npos ? w : w.substr(0, at) + data);
+        }
+        return e;
+      };
+      EXPECT_EQ(printer->Writes(), expand(r.atWrite)) << r.length;
+      ASSERT_TRUE(FlushRecords(out));
+      auto both = expand(r.atWrite);
+      for (const auto& w : expand(r.afterFlush)) both.push_back(w);
+      EXPECT_EQ(printer->Writes(), both) << r.length;
+    }
   }
 }
 

@@ -14,6 +14,8 @@
 #include "platform/engine/objects.h"
 #include "pscore/actions/evaluator.h"
 #include "pscore/actions/option_access.h"
+#include "pscore/actions/snapshot.h"
+#include "pscore/pdev/pdev_fonts.h"
 #include "tests/pscore/fixtures/pdev_fixture.h"
 
 namespace velq::pscore::test {
@@ -300,6 +302,49 @@ TEST_F(PdevLifeTest, AResetCarriesTheEpsBitAndTheJobModeAcross) {
   EXPECT_EQ(*newMode, 0) << "nothing exchanged";
   EXPECT_EQ(printer->Stream(), "pending\n");
   EXPECT_FALSE(reset(nullptr, reinterpret_cast<DHPDEV>(newPdev)));
+}
+
+// A hand-over during a document moves what the document holds (the filter stack, the font records
+// with their buffers, the supplied fonts) and copies the snapshots; disabling both PDEVs then
+// gives every pool block back once.
+TEST_F(PdevLifeTest, AHandOverMovesTheDocumentsBlocksAndLeavesNoneBehind) {
+  PDEV* oldPdev = Enable();
+  PDEV* newPdev = Enable();
+  ASSERT_NE(oldPdev, nullptr);
+  ASSERT_NE(newPdev, nullptr);
+  auto reset = reinterpret_cast<PFN_PDLRESETPDEV>(table->apfnSlots[CORE_SLOT_RESETPDEV]);
+  oldPdev->out.dwJobFlags |= kJobStartDocCalled;
+  ASSERT_TRUE(AddSuppliedFont(oldPdev, "SentFont"));
+  ASSERT_TRUE(PushSnapshot(oldPdev, JobCopy(oldPdev)));
+  FontRecord& sent = oldPdev->lpFontRecords[0];
+  sent.lpGlyphs = static_cast<ULONG*>(CoreHeapAlloc(4 * sizeof(ULONG)));
+  ASSERT_NE(sent.lpGlyphs, nullptr);
+  sent.iTTUniq = 77;
+  oldPdev->cFontRecords = 1;
+  oldPdev->cbFontsUsed = 5000;
+  FilterNode* stack = oldPdev->out.lpFilterTop;
+
+  ASSERT_TRUE(reset(reinterpret_cast<DHPDEV>(oldPdev), reinterpret_cast<DHPDEV>(newPdev)));
+  EXPECT_EQ(newPdev->out.lpFilterTop, stack) << "the stream goes on in the new PDEV";
+  EXPECT_NE(oldPdev->out.lpFilterTop, stack);
+  EXPECT_NE(newPdev->out.dwJobFlags & kJobContinued, 0u);
+  ASSERT_EQ(newPdev->cFontRecords, 1);
+  EXPECT_EQ(newPdev->lpFontRecords[0].iTTUniq, 77u);
+  EXPECT_EQ(newPdev->cbFontsUsed, 5000u);
+  EXPECT_EQ(oldPdev->cFontRecords, 0);
+  ASSERT_NE(newPdev->lpSuppliedFonts, nullptr);
+  EXPECT_STREQ(newPdev->lpSuppliedFonts->szName, "SentFont");
+  EXPECT_EQ(oldPdev->lpSuppliedFonts, nullptr);
+  ASSERT_EQ(newPdev->snapshots.iCount, 1);
+  EXPECT_NE(GetSnapshot(newPdev, 1), GetSnapshot(oldPdev, 1)) << "the new PDEV has snapshots of its own";
+  const size_t size = static_cast<size_t>(newPdev->header.iDevmodeSize);
+  EXPECT_EQ(std::memcmp(GetSnapshot(newPdev, 1), GetSnapshot(oldPdev, 1), size), 0);
+  // A PDEV cannot hand its document to itself.
+  SetLastError(0);
+  EXPECT_FALSE(reset(reinterpret_cast<DHPDEV>(newPdev), reinterpret_cast<DHPDEV>(newPdev)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  Disable(oldPdev);
+  Disable(newPdev);
 }
 
 TEST_F(PdevLifeTest, ADisabledPdevSendsNothingMore) {
