@@ -129,6 +129,8 @@ BOOL pdlSendPage(SURFOBJ* pso) {
   out.fBinaryTokensPage = FALSE;
   if (Get(pdev, setting::fDownloadingFont) != 0 ||
       (out.dwJobFlags & (kJobPassThrough | kJobPageSuppressed | kJobEpsPrinting)) != 0) {
+    // The plug-in saw this page start: it sees it end, even when nothing of the page is written.
+    SplEndPage(out);
     return ReportOutput(pdev);
   }
 

@@ -81,6 +81,7 @@ struct SplPlugInBinding {
   PFN_DrvSplStartPage pfnStartPage;
   PFN_DrvSplWritePrinter pfnWritePrinter;
   HANDLE hJob;
+  BOOL fPageOpen;  // the plug-in was told a page starts and not yet that it ends
 };
 
 struct CoreOutput {

@@ -94,11 +94,19 @@ BOOL LoadSplPlugIn(CoreOutput& out, const WCHAR* directory, const WCHAR* modelPl
 }
 
 void SplStartPage(CoreOutput& out) {
-  if (out.plugIn.hModule != nullptr && out.plugIn.pfnStartPage != nullptr) out.plugIn.pfnStartPage(out.plugIn.hJob);
+  SplPlugInBinding& b = out.plugIn;
+  if (b.hModule == nullptr || b.pfnStartPage == nullptr) return;
+  b.pfnStartPage(b.hJob);
+  b.fPageOpen = TRUE;
 }
 
+// Ends the page the plug-in saw start, once: the page calls it gets stay paired whatever road the
+// page end takes.
 void SplEndPage(CoreOutput& out) {
-  if (out.plugIn.hModule != nullptr && out.plugIn.pfnEndPage != nullptr) out.plugIn.pfnEndPage(out.plugIn.hJob);
+  SplPlugInBinding& b = out.plugIn;
+  if (b.hModule == nullptr || b.pfnEndPage == nullptr || !b.fPageOpen) return;
+  b.fPageOpen = FALSE;
+  b.pfnEndPage(b.hJob);
 }
 
 void CloseSplPlugIn(CoreOutput& out, BOOL abort) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/kernel/module.h"
+#include "pscore/escapes/escapes.h"
+#include "pscore/pdev/functable.h"
 #include "tests/pscore/plugin/spl_fixture.h"
 
 namespace velq::pscore::test {
@@ -69,6 +71,26 @@ TEST_F(SplJobTest, WithoutItsFramingConditionThePlugInGetsPlainPostScript) {
   std::vector<FramedRecord> records;
   EXPECT_FALSE(ParseRecords(bytes, &records)) << "plain PostScript parsed as records";
   ExpectRenders(bytes, 1, kLetterAt36, "Test Job");
+}
+
+// A page the core writes nothing at the end of (here: EPS printing turned on during page 1) still
+// ends for the plug-in, so its page calls stay paired.
+TEST_F(SplJobTest, APageWithoutItsEndWrittenStillEndsForThePlugIn) {
+  SetPlugInName(kPlugIn);
+  JobSpec spec;
+  spec.modelData = PlugInModel(kPlugIn, false);
+  spec.pages = 2;
+  spec.draw = [this](int page, PDEVHEADER* h) {
+    if (page != 0) return;
+    SURFOBJ so{};
+    so.dhpdev = reinterpret_cast<DHPDEV>(h);
+    WORD on = 1;
+    using EscFn = ULONG (*)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
+    EXPECT_EQ(Slot<EscFn>(CORE_SLOT_ESCAPE)(&so, esc::kEpsPrinting, sizeof on, &on, 0, nullptr), 1u);
+  };
+  const JobResult job = Run(spec);
+  EXPECT_TRUE(job.startDoc && job.endDoc);
+  EXPECT_EQ(CallNames(), DocumentCalls(PrinterNumber(printer->handle()), 2, "EndDoc"));
 }
 
 TEST_F(SplJobTest, AnAbortedDocumentAbortsThePlugInsJobAndTheNextDocumentGoesToTheSpooler) {
