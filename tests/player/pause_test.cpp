@@ -6,6 +6,7 @@
 #include "platform/kernel/module.h"
 #include "platform/windowing/message_box.h"
 #include "tests/player/page_tables_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -120,6 +121,22 @@ TEST_F(PauseTest, UnansweredThePauseGoesOnWithOneDebugLine) {
   EXPECT_FALSE(r.bAnswered);
   EXPECT_NE(debug_.find("MessageBox \"Report\": Turn the pages (2 done)\n"), std::string::npos) << debug_;
   EXPECT_EQ(LinesOf("ddi SendPage").size(), 3u);
+}
+
+// The player program on its own: nobody answers the box, which ends at once with one line on the
+// debug output, and the job completes.
+TEST_F(PauseTest, TheProgramNeverWaitsOnTheBox) {
+  JJobFinish jf = velq::test::PlainJobFinish();
+  jf.wJobFinishFlags = 0x02;
+  const std::string journal = Write(Journal(jf, {3}));
+  const velq::test::ProgramResult r =
+      velq::test::RunProgram(VELQ_DRIVER_DIR_A "/Velq2tQ.EXE", {"-j" + journal, "-lVelq2t1.DLL", "-d"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string line = "MessageBox \"Report\": Now re-insert the pages for Manual Duplexing\n";
+  const size_t at = r.err.find(line);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("MessageBox", at + 1), std::string::npos) << r.err;
+  EXPECT_TRUE(Has("ev ENDDOCPOST hdc=1 complete=1"));
 }
 
 TEST(ManualDuplexText, OnlyTheFirstPercentDTakesTheCount) {
