@@ -1,7 +1,8 @@
 // Page-mark requests (escape 15212): a 65-byte block for each logical page (before it, after its
 // mapping, at its end, after the side's mapping is back) and for each side (its start and end).
 // The printer interface DLL answers in the DWORD at offset 8 of the output buffer the player owns;
-// an answer of 0 ends the requests for the rest of the job.
+// an answer of 0 ends the requests for the rest of the job. The borders are drawn with the first
+// request of a logical page and of a side.
 #include <cstddef>
 #include <cstring>
 
@@ -79,7 +80,10 @@ PageMarkBlock Head(const PlayerGlobals* g, const PhysicalPage* p, uint16_t code)
 }  // namespace
 
 void DoLogicalPageMarks(PlayerGlobals* g, const LogicalPage* lp, int kind) {
-  if ((g->dwPageFlags & kPageNoMarks) != 0 || lp == nullptr || kind < 0 || kind > 3) return;
+  if (lp == nullptr || kind < 0 || kind > 3) return;
+  // Before the page: its borders, whether or not marks are still asked for.
+  if (kind == 1) DrawBordersOnLogicalPage(g, lp);
+  if ((g->dwPageFlags & kPageNoMarks) != 0) return;
   const uint16_t code = kLogicalCodes[kind];
   PageMarkBlock b = Head(g, g->lpCurPhysPage, code);
   b.scale = lp->iScaleX;
@@ -104,7 +108,9 @@ void DoLogicalPageMarks(PlayerGlobals* g, const LogicalPage* lp, int kind) {
 }
 
 void DoPhysicalPageMarks(PlayerGlobals* g, const PhysicalPage* p, int kind) {
-  if ((g->dwPageFlags & kPageNoMarks) != 0 || p == nullptr || kind < 0 || kind > 1) return;
+  if (p == nullptr || kind < 0 || kind > 1) return;
+  if (kind == 0 && (p->dwFlags & kPhysBlank) == 0) DrawBordersOnPhysicalPage(g, p);
+  if ((g->dwPageFlags & kPageNoMarks) != 0) return;
   PageMarkBlock b = Head(g, p, kPhysicalCodes[kind]);
   if ((p->dwFlags & kPhysBlank) != 0) b.angle = 0;
   b.scale = p->iScale;

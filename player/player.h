@@ -185,8 +185,9 @@ int32_t ThrowBlankPage(PlayerGlobals* g);
 BOOL DoResetDC(PlayerGlobals* g);
 // With manual duplex, the DEVMODE (size bytes) asks the printer for one-sided printing.
 void AskForSimplex(const PlayerGlobals* g, uint8_t* devmode, size_t size);
-// A side's escapes: 15208 for its copy and its blank flag when they change, 15204, and 15203 when
-// the instruction-page mode flips.
+// A side's start: the manual-duplex pause when it begins the second pass, then its escapes: 15208
+// for its copy and its blank flag when they change, 15204, and 15203 when the instruction-page mode
+// flips.
 void InitializePhysicalPage(PlayerGlobals* g);
 // The mappings applied to the DC; a logical page's clip region is kept in hrgnClip.
 void SetViewPortsForPhysicalPage(PlayerGlobals* g);
@@ -197,6 +198,32 @@ void SetBoundingBox(PlayerGlobals* g);
 void DoLogicalPageMarks(PlayerGlobals* g, const LogicalPage* logical, int kind);
 void DoPhysicalPageMarks(PlayerGlobals* g, const PhysicalPage* physical, int kind);
 int32_t DoEndPage(PlayerGlobals* g);
+
+// ---- Borders ----
+// A box of rows x columns cells of one size, its top left corner at (x, y), in the side's units.
+struct BorderBox {
+  int32_t x, y, cellWidth, cellHeight;
+  uint32_t rows, columns;
+};
+// The grid lines of the box (around a logical page when logical is set, else around the cells of a
+// side), with the offset shadow of the first cell when secondLine is set. scale: the border scale
+// in thousandths; resolution: the side's x-resolution. The DC's state is kept.
+void DrawBorder(PlayerGlobals* g, const BorderBox& box, BOOL secondLine, BOOL logical, int32_t scale,
+                int32_t resolution);
+// Crop marks at the four corners of the box: outward strokes or crosses, by the border kind.
+void DrawCropMark(PlayerGlobals* g, const BorderBox& box, int32_t scale, int32_t resolution);
+// The borders the job asks for around a logical page of the current side, and around its cells.
+void DrawBordersOnLogicalPage(PlayerGlobals* g, const LogicalPage* logical);
+void DrawBordersOnPhysicalPage(PlayerGlobals* g, const PhysicalPage* physical);
+
+// ---- Manual duplex ----
+// The model's message for the pause: its string (by id), its text, or the player's own string.
+const WCHAR* GetManualDuplexString(PlayerGlobals* g);
+// The message with its first "%d" replaced by count and "%%" by "%"; everything else as it stands.
+std::u16string FormatManualDuplexText(const WCHAR* text, int32_t count);
+// The pause between the two passes: escape 15202 to the driver, then a message box owned by the main
+// window, with the document name as caption, that printing waits for.
+void ManualDuplexMessage(PlayerGlobals* g, int32_t count);
 // Ends the document (EndDoc after a complete play, AbortDoc otherwise) and deletes the DC.
 void DoEndDoc(PlayerGlobals* g);
 // The abort procedure: FALSE when the spooler reports an error or a stop is pending.

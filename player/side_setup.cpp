@@ -1,5 +1,6 @@
-// The start of each side: the DC reset when the side needs another DEVMODE, and the escapes that
-// tell the driver its copy, blank flag, repeat and instruction-page state.
+// The start of each side: the DC reset when the side needs another DEVMODE, the manual-duplex pause
+// before the second pass, and the escapes that tell the driver its copy, blank flag, repeat and
+// instruction-page state.
 #include <array>
 #include <cstring>
 
@@ -66,6 +67,7 @@ void InitializePhysicalPage(PlayerGlobals* g) {
   if (p == nullptr) return;
   const PhysicalPage* before = p->prev;
   const DWORD blank = (p->dwFlags & kPhysBlank) != 0 ? 1 : 0;
+  if ((p->dwFlags & kPhysDuplexMessage) != 0) ManualDuplexMessage(g, g->iPagesPrinted);
   if (before == nullptr || before->iCopyNumber != p->iCopyNumber) {
     const std::array<DWORD, 2> block{0, static_cast<DWORD>(p->iCopyNumber) + 1};
     SendBlock(g, kEscSideInfo, block);

@@ -12,29 +12,34 @@
 
 namespace velq::test {
 
+// Sets one field of a context's job-finishing record by its name.
+inline void SetJobFinishField(player::PlayerGlobals& g, std::string_view name, uint32_t value) {
+  for (const journal::Field& f : journal::layout::kJobFinish) {
+    if (f.name != name) continue;
+    for (uint8_t i = 0; i < f.width; ++i) g.JobFinish[f.offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    return;
+  }
+  ADD_FAILURE() << "no field " << name;
+}
+
+// A side of the synthetic measurer.
+inline player::PhysicalPage SyntheticSide(bool landscape = false) {
+  player::PhysicalPage p{};
+  p.wOrientation = landscape ? 2 : 1;
+  p.iPrintableX = landscape ? 1400 : 1000;
+  p.iPrintableY = landscape ? 1000 : 1400;
+  p.iPaperX = landscape ? 1500 : 1100;
+  p.iPaperY = landscape ? 1100 : 1500;
+  p.iResolutionX = p.iResolutionY = 100;
+  p.rcMargins = {50, 50, 50, 50};
+  p.wDuplex = 1;
+  return p;
+}
+
 class GeometryTest : public ::testing::Test {
  protected:
-  // Sets one field of the context's job-finishing record by its name.
-  void Set(std::string_view name, uint32_t value) {
-    for (const journal::Field& f : journal::layout::kJobFinish) {
-      if (f.name != name) continue;
-      for (uint8_t i = 0; i < f.width; ++i) g_.JobFinish[f.offset + i] = static_cast<uint8_t>(value >> (8 * i));
-      return;
-    }
-    ADD_FAILURE() << "no field " << name;
-  }
-  static player::PhysicalPage Side(bool landscape = false) {
-    player::PhysicalPage p{};
-    p.wOrientation = landscape ? 2 : 1;
-    p.iPrintableX = landscape ? 1400 : 1000;
-    p.iPrintableY = landscape ? 1000 : 1400;
-    p.iPaperX = landscape ? 1500 : 1100;
-    p.iPaperY = landscape ? 1100 : 1500;
-    p.iResolutionX = p.iResolutionY = 100;
-    p.rcMargins = {50, 50, 50, 50};
-    p.wDuplex = 1;
-    return p;
-  }
+  void Set(std::string_view name, uint32_t value) { SetJobFinishField(g_, name, value); }
+  static player::PhysicalPage Side(bool landscape = false) { return SyntheticSide(landscape); }
   static player::LogicalPage Page(int32_t printableX = 1000, int32_t printableY = 1400, int32_t margin = 50) {
     player::LogicalPage lp{};
     lp.wOrientation = printableX > printableY ? 2 : 1;

@@ -13,6 +13,7 @@
 #include "platform/kernel/process.h"
 #include "platform/spooler/spooler.h"
 #include "tests/graphics/job_checks.h"
+#include "tests/player/real_driver_fixture.h"
 #include "tests/support/journal_builder.h"
 #include "tests/support/family_a_root.h"
 #include "tests/support/scratch_dir.h"
@@ -25,26 +26,8 @@ using velq::plat::FromUtf8;
 class PlayerRealDriverTest : public velq::test::FamilyARootTest {
  protected:
   PlayerRealDriverTest() : FamilyARootTest("playerreal") {}
-  // The job's DEVMODE as an application's job has it, with the player's mark.
   static std::vector<uint8_t> MarkedJobDevmode(const std::u16string& model, const char* paper) {
-    _MCB* mcb = velq::graphics::GetModelDataControlBlock(model.c_str(), nullptr, nullptr);
-    EXPECT_NE(mcb, nullptr);
-    if (mcb == nullptr) return {};
-    std::vector<BYTE> image(reinterpret_cast<BYTE*>(mcb->lpDefaultDM),
-                            reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
-    velq::print::JobSettings s;
-    s.paper = paper;
-    velq::print::SettingsReport report;
-    std::string why;
-    std::vector<BYTE> dm;
-    EXPECT_TRUE(velq::print::BuildJobDevmode(mcb, s, reinterpret_cast<_CDEVMODE*>(image.data()), &dm, &report, &why))
-        << why;
-    if (dm.size() < sizeof(DEVMODEW)) return {};
-    auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
-    pub->dmFields |= 0x00600000u;
-    pub->dmDisplayFlags = 0x205A5651u;
-    pub->dmDisplayFrequency = 0x4C505344u;
-    return std::vector<uint8_t>(dm.begin(), dm.end());
+    return velq::test::MarkedJobDevmode(model, paper);
   }
 };
 

@@ -7,6 +7,8 @@
 //   ui.startdoc=-1 | output:<path>     cancel the document, replace the output name
 //   ui.startpage=escape                send escape 15004 on the DC from inside the event
 //   ui.escape=forward                  send EPSPRINTING (33) on as 32801 from inside the event
+//   ui.mark=1                          answer page-mark requests (15212) with 1 in the DWORD at
+//                                      offset 8 of the escape's output buffer
 #include <cstring>
 #include <string>
 
@@ -123,6 +125,10 @@ int EscapeEvent(HDC hdc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
     const int r = ExtEscape(hdc, 32801, esc->cjInput, static_cast<LPCSTR>(esc->pvInData), static_cast<int>(cbOut),
                             static_cast<LPSTR>(pvOut));
     Trace("ev ESCAPE forwarded=%d", r);
+  }
+  if (esc->iEscape == 15212 && Script("ui.mark") == "1" && pvOut != nullptr && cbOut >= 12) {
+    const DWORD answer = 1;
+    std::memcpy(static_cast<char*>(pvOut) + 8, &answer, sizeof answer);
   }
   return DOCUMENTEVENT_SUCCESS;
 }
