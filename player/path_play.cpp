@@ -83,6 +83,7 @@ struct PathPlayer {
 
   void Flush() {
     if (count == 0 || failed) return;
+    if (g->onPathBatch != nullptr) g->onPathBatch(g->pathBatchCookie, types, count);
     if (myPolyDraw(g, points, types, count, rectangle) != 0) failed = true;
     rectangle = FALSE;
     count = 0;
