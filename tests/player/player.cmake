@@ -35,5 +35,6 @@ velq_test(player_geometry LABEL player
 # Vector drawing: the object store, clips and paths over the recording printer.
 velq_test(player_vector LABEL player
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/path_play_test.cpp ${CMAKE_CURRENT_LIST_DIR}/clip_play_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/object_store_test.cpp
           LIBS velq_player)
 add_dependencies(player_vector gdimod_trace_driver gdimod_trace_ui)
