@@ -6,6 +6,7 @@
 #include "tests/finishing/journal_fixtures.h"
 #include "tests/player/real_driver_fixture.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/test_pages.h"
 
 namespace {
 
@@ -123,6 +124,112 @@ TEST_F(VectorPagesTest, FixtureF2FillsItsDeviceRectangleInRed) {
   for (int y = 0; y < page.height; ++y)
     for (int x = 0; x < page.width; ++x) red += Red(page, x, y) ? 1 : 0;
   EXPECT_EQ(red, 100 * 100);
+}
+
+// How the pages of a sheet follow each other, in the frame in which the pages stand upright.
+enum class Order { Rows, RowsRightToLeft, Columns, ColumnsFromBottom };
+
+struct Layout {
+  std::string name;
+  JJobFinish jf;
+  int pages;
+  std::vector<std::vector<int>> sheets;  // the pages of each side, in reading order
+  Order order = Order::Rows;
+};
+
+JJobFinish NUp(uint16_t columns, uint16_t rows, uint16_t kind, bool rightToLeft) {
+  JJobFinish jf;
+  jf.wNupColumns = columns;
+  jf.wNupRows = rows;
+  jf.wPageLayoutKind = kind;
+  jf.wJobFinishFlags = static_cast<uint16_t>(0x240 | (rightToLeft ? 0x20 : 0));
+  return jf;
+}
+
+// The pages of one sheet in reading order: sorted by rows (or columns) of the pages' own frame.
+std::vector<int> ReadingOrder(std::vector<FoundPage> found, Order order) {
+  if (found.empty()) return {};
+  const FoundPage& f = found.front();
+  auto along = [&](const FoundPage& p) { return p.cx() * f.rightX + p.cy() * f.rightY; };
+  auto across = [&](const FoundPage& p) { return p.cx() * f.downX + p.cy() * f.downY; };
+  const double rowTol = std::abs(f.width() * f.downX + f.height() * f.downY) / 2.0;
+  const double colTol = std::abs(f.width() * f.rightX + f.height() * f.rightY) / 2.0;
+  std::sort(found.begin(), found.end(), [&](const FoundPage& a, const FoundPage& b) {
+    switch (order) {
+      case Order::Rows:
+      case Order::RowsRightToLeft: {
+        if (std::abs(across(a) - across(b)) > rowTol) return across(a) < across(b);
+        return order == Order::Rows ? along(a) < along(b) : along(a) > along(b);
+      }
+      case Order::Columns:
+      case Order::ColumnsFromBottom:
+      default:
+        if (std::abs(along(a) - along(b)) > colTol) return along(a) < along(b);
+        return order == Order::Columns ? across(a) < across(b) : across(a) > across(b);
+    }
+  });
+  std::vector<int> out;
+  for (const FoundPage& p : found) out.push_back(p.page);
+  return out;
+}
+
+std::vector<Layout> NUpLayouts() {
+  std::vector<Layout> out;
+  const struct {
+    uint16_t columns, rows;
+  } grids[] = {{2, 1}, {2, 2}, {3, 2}, {4, 2}, {3, 3}, {4, 4}};
+  for (const auto& g : grids) {
+    const int n = g.columns * g.rows;
+    std::vector<int> sheet;
+    for (int i = 1; i <= n; ++i) sheet.push_back(i);
+    const struct {
+      uint16_t kind;
+      bool rtl;
+      Order order;
+      const char* name;
+    } kinds[] = {{1, false, Order::Rows, "rows"},
+                 {2, false, Order::Columns, "columns"},
+                 {3, false, Order::ColumnsFromBottom, "columns from the bottom"},
+                 {1, true, Order::RowsRightToLeft, "rows right to left"}};
+    for (const auto& k : kinds)
+      out.push_back({std::to_string(n) + "-up, " + k.name, NUp(g.columns, g.rows, k.kind, k.rtl), n, {sheet}, k.order});
+  }
+  return out;
+}
+
+TEST_F(VectorPagesTest, TestPagesLandWhereEachNUpLayoutPutsThem) {
+  constexpr int kDpi = 72;
+  for (const Layout& layout : NUpLayouts()) {
+    SCOPED_TRACE(layout.name);
+    const std::string out = *scratch_ / "layout.ps";
+    JournalBuilder b = Builder(out);
+    b.JobFinish(layout.jf);
+    for (int page = 1; page <= layout.pages; ++page) AddTestPage(b, page, printableX_, printableY_);
+    const std::vector<Raster> sheets = PlayAndRender(b.Build(), out, kDpi);
+    ASSERT_EQ(sheets.size(), layout.sheets.size());
+    for (size_t s = 0; s < sheets.size(); ++s) {
+      SCOPED_TRACE("side " + std::to_string(s + 1));
+      const std::vector<FoundPage> found = FindTestPages(sheets[s]);
+      ASSERT_EQ(found.size(), layout.sheets[s].size());
+      for (const FoundPage& p : found) {
+        EXPECT_TRUE(p.markers) << "page " << p.page;
+        // Every cell of the side is as large as the others and faces the same way.
+        EXPECT_NEAR(p.width(), found[0].width(), 3) << "page " << p.page;
+        EXPECT_NEAR(p.height(), found[0].height(), 3) << "page " << p.page;
+        EXPECT_EQ(std::make_pair(p.rightX, p.rightY), std::make_pair(found[0].rightX, found[0].rightY));
+      }
+      // The cells share the side: n of them cover most of it and none overlaps another.
+      long area = 0;
+      for (const FoundPage& p : found) area += static_cast<long>(p.width()) * p.height();
+      EXPECT_GT(area, static_cast<long>(sheets[s].width) * sheets[s].height / 3);
+      for (size_t i = 0; i < found.size(); ++i)
+        for (size_t j = i + 1; j < found.size(); ++j)
+          EXPECT_TRUE(found[i].right <= found[j].left || found[j].right <= found[i].left ||
+                      found[i].bottom <= found[j].top || found[j].bottom <= found[i].top)
+              << found[i].page << " and " << found[j].page;
+      EXPECT_EQ(ReadingOrder(found, layout.order), layout.sheets[s]);
+    }
+  }
 }
 
 }  // namespace
