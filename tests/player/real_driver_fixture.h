@@ -25,7 +25,8 @@ class PlayerRealDriverTest : public FamilyARootTest {
  protected:
   PlayerRealDriverTest() : FamilyARootTest("playerreal") {}
   // The job's DEVMODE as an application's job has it, with the player's mark; in colour when asked.
-  static std::vector<uint8_t> MarkedJobDevmode(const std::u16string& model, const char* paper, bool colour = false) {
+  static std::vector<uint8_t> MarkedJobDevmode(const std::u16string& model, const char* paper, bool colour = false,
+                                               const char* duplex = "") {
     _MCB* mcb = velq::graphics::GetModelDataControlBlock(model.c_str(), nullptr, nullptr);
     EXPECT_NE(mcb, nullptr);
     if (mcb == nullptr) return {};
@@ -34,6 +35,7 @@ class PlayerRealDriverTest : public FamilyARootTest {
     velq::print::JobSettings s;
     s.paper = paper;
     if (colour) s.document.push_back({"iColourModel", "1"});
+    s.duplex = duplex;
     velq::print::SettingsReport report;
     std::string why;
     std::vector<BYTE> dm;

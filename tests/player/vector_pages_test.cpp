@@ -33,12 +33,12 @@ class VectorPagesTest : public PlayerRealDriverTest {
     DeleteDC(ic);
     ASSERT_GT(dpi_, 0);
   }
-  JournalBuilder Builder(const std::string& out) const {
+  JournalBuilder Builder(const std::string& out, const ByteVec* devmode = nullptr) const {
     JDocHead doc;
     doc.printer = kModel;
     doc.output = FromUtf8(out);
     doc.document = u"Vector pages";
-    doc.devmode = devmode_;
+    doc.devmode = devmode != nullptr ? *devmode : devmode_;
     JournalBuilder b;
     b.DocHead(doc);
     return b;
@@ -228,6 +228,132 @@ TEST_F(VectorPagesTest, TestPagesLandWhereEachNUpLayoutPutsThem) {
                       found[i].bottom <= found[j].top || found[j].bottom <= found[i].top)
               << found[i].page << " and " << found[j].page;
       EXPECT_EQ(ReadingOrder(found, layout.order), layout.sheets[s]);
+    }
+  }
+}
+
+JJobFinish Scaled(uint16_t type, uint16_t percent, uint16_t position) {
+  JJobFinish jf = Plain();
+  jf.wLayoutType = type;
+  jf.wScalePercent = percent;
+  jf.wPosition = position;
+  jf.wJobFinishFlags = 0x200;
+  return jf;
+}
+
+// One page a side: where the plain page lands, and a layout's page against it.
+TEST_F(VectorPagesTest, TestPagesLandWhereScaleFitPosterReverseAndBookletsPutThem) {
+  constexpr int kDpi = 72;
+  auto play = [&](const JJobFinish& jf, int pages, const ByteVec* devmode = nullptr) {
+    const std::string out = *scratch_ / "single.ps";
+    JournalBuilder b = Builder(out, devmode);
+    b.JobFinish(jf);
+    for (int page = 1; page <= pages; ++page) AddTestPage(b, page, printableX_, printableY_);
+    return PlayAndRender(b.Build(), out, kDpi);
+  };
+  // The plain page: its place is the printable area.
+  const std::vector<Raster> plain = play(Plain(), 1);
+  ASSERT_EQ(plain.size(), 1u);
+  const std::vector<FoundPage> full = FindTestPages(plain[0]);
+  ASSERT_EQ(full.size(), 1u);
+  const FoundPage f = full[0];
+  EXPECT_TRUE(f.markers);
+  EXPECT_EQ(std::make_pair(f.rightX, f.downY), std::make_pair(1, 1));  // upright
+  EXPECT_NEAR(f.width(), printableX_ * kDpi / dpi_, 2);
+  EXPECT_NEAR(f.height(), printableY_ * kDpi / dpi_, 2);
+
+  {
+    SCOPED_TRACE("reverse order");
+    JJobFinish jf = Plain();
+    jf.wPageOrder = 3;
+    const std::vector<Raster> sides = play(jf, 3);
+    ASSERT_EQ(sides.size(), 3u);
+    for (int s = 0; s < 3; ++s) {
+      const std::vector<FoundPage> found = FindTestPages(sides[static_cast<size_t>(s)]);
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0].page, 3 - s);
+      EXPECT_TRUE(found[0].markers);
+    }
+  }
+  // Scale 50 % in the nine positions: half the size, at the side's left, centre or right, and top,
+  // centre or bottom.
+  for (uint16_t h : {1, 4, 2})
+    for (uint16_t v : {1, 2, 4}) {
+      SCOPED_TRACE("scale 50 %, position 0x" + std::to_string(v) + std::to_string(h));
+      const std::vector<Raster> sides = play(Scaled(5, 50, static_cast<uint16_t>(v << 4 | h)), 1);
+      ASSERT_EQ(sides.size(), 1u);
+      const std::vector<FoundPage> found = FindTestPages(sides[0]);
+      ASSERT_EQ(found.size(), 1u);
+      const FoundPage& p = found[0];
+      EXPECT_TRUE(p.markers);
+      EXPECT_NEAR(p.width(), f.width() / 2.0, 2);
+      EXPECT_NEAR(p.height(), f.height() / 2.0, 2);
+      const double x = h == 1 ? p.left - f.left : h == 2 ? p.right - f.right : p.cx() - f.cx();
+      const double y = v == 1 ? p.top - f.top : v == 4 ? p.bottom - f.bottom : p.cy() - f.cy();
+      EXPECT_NEAR(x, 0, 2);
+      EXPECT_NEAR(y, 0, 2);
+    }
+  {
+    SCOPED_TRACE("fit");
+    const std::vector<Raster> sides = play(Scaled(2, 100, 0x11), 1);
+    ASSERT_EQ(sides.size(), 1u);
+    const std::vector<FoundPage> found = FindTestPages(sides[0]);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].markers);
+    // The same paper: the page fills the printable area as the plain one does.
+    EXPECT_NEAR(found[0].width(), f.width(), 2);
+    EXPECT_NEAR(found[0].height(), f.height(), 2);
+  }
+  {
+    SCOPED_TRACE("poster 200 %");
+    const std::vector<Raster> sides = play(Scaled(6, 200, 0x11), 1);
+    ASSERT_EQ(sides.size(), 4u);
+    // Four tiles, each a quarter of the page filling its side; the large marker on the first tile,
+    // at its top left, the small one on the second, at its top right.
+    for (size_t s = 0; s < 4; ++s) {
+      SCOPED_TRACE("tile " + std::to_string(s + 1));
+      const std::vector<FoundPage> found = FindTestPages(sides[s]);
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0].page, 1);
+      EXPECT_GT(found[0].width(), f.width() * 9 / 10);
+      EXPECT_GT(found[0].height(), f.height() * 9 / 10);
+      const long corner = sides[s].CountDark(found[0].left, found[0].top, found[0].left + 8, found[0].top + 8, 60);
+      const long other = sides[s].CountDark(found[0].right - 8, found[0].top, found[0].right, found[0].top + 8, 60);
+      EXPECT_EQ(corner > 48, s == 0);
+      EXPECT_EQ(other > 48, s == 1);
+      EXPECT_EQ(sides[s].CountDark(60) > 0, s < 2);
+    }
+  }
+  // A scaled booklet of four pages on the pages' own paper: the front shows pages 4 and 1, the back
+  // 2 and 3.
+  {
+    SCOPED_TRACE("scaled booklet");
+    JJobFinish jf = Plain();
+    jf.wBooklet = 1;
+    jf.wLayoutType = 4;
+    jf.wJobFinishFlags = 0x200;
+    const std::vector<Raster> sides = play(jf, 4);
+    ASSERT_EQ(sides.size(), 2u);
+    const std::vector<std::vector<int>> want = {{4, 1}, {2, 3}};
+    for (size_t s = 0; s < 2; ++s) {
+      SCOPED_TRACE("side " + std::to_string(s + 1));
+      const std::vector<FoundPage> found = FindTestPages(sides[s]);
+      ASSERT_EQ(found.size(), 2u);
+      for (const FoundPage& p : found) EXPECT_TRUE(p.markers) << p.page;
+      EXPECT_EQ(ReadingOrder(found, Order::Rows), want[s]);
+      EXPECT_NEAR(found[0].width(), found[1].width(), 3);
+      EXPECT_NEAR(found[0].height(), found[1].height(), 3);
+    }
+  }
+  {
+    SCOPED_TRACE("duplex, three pages");
+    const ByteVec duplex = MarkedJobDevmode(kModel, "A4", true, "long");
+    const std::vector<Raster> sides = play(Plain(), 3, &duplex);
+    ASSERT_EQ(sides.size(), 4u);
+    for (size_t s = 0; s < 4; ++s) {
+      const std::vector<FoundPage> found = FindTestPages(sides[s]);
+      ASSERT_EQ(found.size(), s < 3 ? 1u : 0u) << "side " << s + 1;
+      if (s < 3) EXPECT_EQ(found[0].page, static_cast<int>(s) + 1);
     }
   }
 }
