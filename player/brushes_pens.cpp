@@ -60,6 +60,8 @@ int32_t CreateBrushRecord(PlayerGlobals* g, const Record& r) {
 int32_t CreatePenRecord(PlayerGlobals* g, const Record& r) {
   const Pen& p = r.pen;
   if (GetPlayerObject(kObjPen, p.id) != nullptr) return g->iError;  // met before: skipped
+  if (r.type == JR_COSMETICPEN && p.cosmeticStyle > PS_NULL)
+    return FailAt(g, 1, "pen.style: cosmetic style " + std::to_string(p.cosmeticStyle), r.pos);
   if (r.type == JR_GEOMETRICPEN && p.count > PS_MAX_USERSTYLE)
     return FailAt(g, 1, "pen.styles: " + std::to_string(p.count) + " style entries", r.pos);
   auto* o = static_cast<PenObject*>(CreatePlayerObject(kObjPen, p.id, sizeof(PenObject)));

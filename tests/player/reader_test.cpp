@@ -383,6 +383,7 @@ TEST_F(PlayerTest, MutatedJournalsNeverCrashAndLoseNothing) {
     b.EndPage();
     seeds.push_back(b.Build());
     ASSERT_EQ(Play(Write(seeds.back())), 0) << debug_;  // unmutated, it plays whole
+    unlink(output_.c_str());
   }
   std::mt19937 rng(20261219);
   for (int round = 0; round < 300; ++round) {
