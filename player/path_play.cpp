@@ -95,7 +95,8 @@ struct PathPlayer {
     const bool bezier = (sub.flags & path::kBezier) != 0;
     const bool isMove = begin && index == 0;
     BYTE type = isMove ? PT_MOVETO : bezier ? PT_BEZIERTO : PT_LINETO;
-    if ((sub.flags & path::kClose) != 0 && index + 1 == sub.total) type |= PT_CLOSEFIGURE;
+    // A figure is closed on its last line or curve point; a lone move-to has nothing to close.
+    if ((sub.flags & path::kClose) != 0 && index + 1 == sub.total && !isMove) type |= PT_CLOSEFIGURE;
     if (!Fits32(pt.x) || !Fits32(pt.y)) {
       failed = true;
       Fail(g, 1, "path.point: a point lies beyond the 32-bit range");

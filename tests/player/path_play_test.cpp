@@ -43,6 +43,7 @@ TEST_F(VectorTest, PathDataFormsDecodeIntoTheDcPath) {
       {"full-precision DWORDs", "07 01 00 00 00 00 07 a0 00 00 00 a0 00 00 00 07 08 00 00 00 f8 ff ff ff",
        "{M 10,10 L 10.5,9.5}"},
       {"whole-unit WORDs", "05 01 00 00 04 0a 00 0a 00 04 2c 01 00 00", "{M 10,10 L 310,10}"},
+      {"a closed lone move-to closes nothing", "07 0b ff ff ff ff 02 0a 0a 01 01 02 14 14 00 10", "{M 20,20 L 20,21}"},
       {"a new figure resets to (0, 0)", "01 01 02 0a 0a 00 01 01 01 02 14 14 00 10", "{M 10,10 L 11,10 M 20,20 L 20,21}"},
   };
   for (const Case& c : cases) {
