@@ -353,7 +353,9 @@ TEST_F(VectorPagesTest, TestPagesLandWhereScaleFitPosterReverseAndBookletsPutThe
     for (size_t s = 0; s < 4; ++s) {
       const std::vector<FoundPage> found = FindTestPages(sides[s]);
       ASSERT_EQ(found.size(), s < 3 ? 1u : 0u) << "side " << s + 1;
-      if (s < 3) EXPECT_EQ(found[0].page, static_cast<int>(s) + 1);
+      if (s < 3) {
+        EXPECT_EQ(found[0].page, static_cast<int>(s) + 1);
+      }
     }
   }
 }
