@@ -5,6 +5,7 @@
 
 #include "platform/kernel/file.h"
 #include "platform/kernel/memory.h"
+#include "player/objects.h"
 #include "player/player.h"
 
 namespace velq::player {
@@ -126,9 +127,8 @@ int InitialiseJournalPlayer(PlayerGlobals* g) {
   }
   if (g->iError == 0) {
     g->fPageOpen = 1;
-    g->BrushCache = {};
-    g->FontCache = {};
-    g->PenCache = {};
+    InitMRUCaches(g);
+    g->iPolyDrawMode = 0;
     g->iTextCaps = 0;
     g->nSubstFonts = 0;
     g->lphSubstFonts = nullptr;

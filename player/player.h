@@ -113,6 +113,9 @@ struct PlayerGlobals {
   bool fTrailerChecked = false;          // the file passed the trailer check
   bool fDocStarted = false;              // StartDoc succeeded; the document needs an end
   std::atomic<bool> fStopRequest{false};  // the window was closed while the thread runs
+  // Called with each batch of path points handed to myPolyDraw (tests watch the batches).
+  void (*onPathBatch)(void* cookie, const BYTE* types, int count) = nullptr;
+  void* pathBatchCookie = nullptr;
   std::string errorRule;                 // the first failure's rule
   uint64_t errorPos = 0;                 // and its journal position
   bool errorHasPos = false;

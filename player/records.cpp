@@ -1,5 +1,6 @@
 // The record loop: one record per call, read through the journal format library's parser and
 // handed to its handler.
+#include "player/objects.h"
 #include "player/player.h"
 
 namespace velq::player {
@@ -42,9 +43,12 @@ int32_t PlayRecord(PlayerGlobals* g, const Record& r) {
     case JR_EMBEDDEDFONT: return EmbeddedFontRecord(g, r);
     case JR_PAGEESCAPE: return PageEscapeRecord(g, r);
     case JR_ESCAPE: return EscapeRecord(g, r.escape);
-    // Fonts, brushes, pens, text, bitmaps, palettes and paths: read and checked, not drawn yet.
-    case JR_DFONT: case JR_FONT: case JR_CREATEBRUSH: case JR_COSMETICPEN: case JR_GEOMETRICPEN:
-    case JR_EXTTEXTOUT: case JR_STRETCHDIB: case JR_DIBPALETTE: case JR_STROKEANDFILL:
+    case JR_CREATEBRUSH: return CreateBrushRecord(g, r);
+    case JR_COSMETICPEN:
+    case JR_GEOMETRICPEN: return CreatePenRecord(g, r);
+    case JR_STROKEANDFILL: return StrokeAndFillRecord(g, r);
+    // Fonts, text, bitmaps and palettes: read and checked, not drawn yet.
+    case JR_DFONT: case JR_FONT: case JR_EXTTEXTOUT: case JR_STRETCHDIB: case JR_DIBPALETTE:
     case JR_WRITEDEV:
       return g->iError;
     default:

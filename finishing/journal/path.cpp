@@ -5,9 +5,13 @@
 namespace velq::journal {
 
 uint32_t SubpathPointTotal(uint8_t flags, uint32_t count) {
-  uint32_t total = (flags & path::kBezier) != 0 ? 3u * count + 3u : count + 1u;
-  if ((flags & path::kBegin) != 0) total += 1u;
-  return total;
+  const uint32_t begin = (flags & path::kBegin) != 0 ? 1u : 0u;
+  // The count of a subpath without points after its begin point.
+  if (count == path::kNoPoints) return begin;
+  // In 64 bits; a total beyond 32 bits is more than any path data can hold, and the walk that
+  // asks for it runs out of data.
+  const uint64_t total = ((flags & path::kBezier) != 0 ? 3 * uint64_t{count} + 3 : uint64_t{count} + 1) + begin;
+  return total > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(total);
 }
 
 namespace {

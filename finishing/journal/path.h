@@ -35,7 +35,8 @@ struct PathError {
   std::string_view what;
 };
 
-// The points of a subpath: (Bezier: 3c + 3, else c + 1) + 1 with a begin point, modulo 2^32.
+// The points of a subpath: (Bezier: 3c + 3, else c + 1) + 1 with a begin point; the count
+// 0xFFFFFFFF gives the begin point alone (or nothing), a total beyond 32 bits 0xFFFFFFFF.
 uint32_t SubpathPointTotal(uint8_t flags, uint32_t count);
 
 // Walks the subpaths of n bytes of path data. False at the first fault: the data ends inside a

@@ -32,3 +32,13 @@ velq_test(player_geometry LABEL player
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/geometry_test.cpp ${CMAKE_CURRENT_LIST_DIR}/nup_geometry_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/booklet_poster_test.cpp ${CMAKE_CURRENT_LIST_DIR}/nup_invariants_test.cpp
           LIBS velq_player)
+# Vector drawing: the object store, clips and paths over the recording printer.
+velq_test(player_vector LABEL player
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/path_play_test.cpp ${CMAKE_CURRENT_LIST_DIR}/clip_play_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/object_store_test.cpp
+          LIBS velq_player)
+add_dependencies(player_vector gdimod_trace_driver gdimod_trace_ui)
+# Vector pages through the program and the real family-A driver, judged by Ghostscript.
+velq_test(player_vector_pages LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/vector_pages_test.cpp
+          LIBS velq_graphics velq_print)
+add_dependencies(player_vector_pages Velq2tQ Velq2t Velq2t5 Velq2t1)

@@ -351,8 +351,42 @@ TEST_F(PlayerTest, MutatedJournalsNeverCrashAndLoseNothing) {
     b.EndPage();
     seeds.push_back(b.Build());
   }
+  // Vector drawing: brushes and pens of every kind, a brush defined on a later page, clips of
+  // kinds 1, 3 and 5, and paths in random forms.
+  {
+    JournalBuilder b = Builder();
+    b.PathVariety(7);
+    b.BeginPage();
+    const uint32_t hatch = b.HatchBrush(0x0000FF, 0x00FF00, 5);
+    const uint32_t hollow = b.HollowBrush();
+    const uint32_t pen = b.GeometricPen(hatch, 0x10000 | 0x2000 | 0x200, 6, 10, {3, 1});
+    const uint32_t cosmetic = b.CosmeticPen(1, 0x12, 1, 0xFF0000);
+    velq::test::JPathRecord p;
+    p.flags = 3;
+    p.penId = pen;
+    p.brush = hatch;
+    p.path.subpaths = {{0x01, {{160, 160}, {800, 160}, {800, 900}}}, {0x18, {{900, 1000}, {950, 1100}, {1000, 1200}}}};
+    p.clip = {3, {{0, 0, 40, 40}, {50, 50, 90, 90}}, {}};
+    b.Path(p);
+    p.penId = cosmetic;
+    p.brush = hollow;
+    p.clip = {5, {}, {}};
+    p.clip.path.subpaths = {{0x0B, {{0, 0}, {1600, 0}, {0, 1600}}}};
+    b.Path(p);
+    p.penId = 0;
+    p.brush = 0x80123456;
+    p.clip = {1, {{10, 10, 70, 70}}, {}};
+    b.Path(p);
+    b.EndPage();
+    b.BeginPage();
+    b.Path(p);
+    b.EndPage();
+    seeds.push_back(b.Build());
+    ASSERT_EQ(Play(Write(seeds.back())), 0) << debug_;  // unmutated, it plays whole
+    unlink(output_.c_str());
+  }
   std::mt19937 rng(20261219);
-  for (int round = 0; round < 250; ++round) {
+  for (int round = 0; round < 300; ++round) {
     ByteVec j = seeds[static_cast<size_t>(round) % seeds.size()];
     const int edits = 1 + static_cast<int>(rng() % 4);
     for (int e = 0; e < edits; ++e) {

@@ -7,43 +7,15 @@
 
 #include <memory>
 
-#include "graphics/driver_state.h"
-#include "graphics/mcb_cache.h"
-#include "platform/base/internal/text.h"
-#include "platform/kernel/process.h"
-#include "platform/spooler/spooler.h"
 #include "tests/graphics/job_checks.h"
 #include "tests/player/real_driver_fixture.h"
-#include "tests/support/journal_builder.h"
-#include "tests/support/family_a_root.h"
-#include "tests/support/scratch_dir.h"
-#include "tools/print/job_settings.h"
 
 namespace {
 
 using velq::plat::FromUtf8;
-
-class PlayerRealDriverTest : public velq::test::FamilyARootTest {
- protected:
-  PlayerRealDriverTest() : FamilyARootTest("playerreal") {}
-  static std::vector<uint8_t> MarkedJobDevmode(const std::u16string& model, const char* paper) {
-    return velq::test::MarkedJobDevmode(model, paper);
-  }
-};
-
-long RunPlayer(const std::string& arguments) {
-  std::u16string line = FromUtf8(VELQ_DRIVER_DIR_A "/Velq2tQ.EXE " + arguments);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return static_cast<long>(code);
-}
+using velq::test::PlayerRealDriverTest;
+using velq::test::RunPlayer;
+using velq::test::MarkedJobDevmode;
 
 TEST_F(PlayerRealDriverTest, OnePagePrintsAtTheJournalsPaperSize) {
   const std::u16string model = u"TOVAR QN-410 PS";

@@ -284,33 +284,23 @@ void JournalBuilder::PutClip(const JClip& c) {
   }
 }
 
+JournalBuilder& JournalBuilder::PathVariety(uint32_t seed) {
+  varietySeed_ = seed;
+  return *this;
+}
+
 void JournalBuilder::PutPath(const JPath& p) {
   ByteVec data;
   if (p.encoded) {
     data = *p.encoded;
   } else {
-    auto put32 = [&data](uint32_t v) {
-      for (int i = 0; i < 4; ++i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    int32_t lastX = 0, lastY = 0;
-    for (const JSubpath& sp : p.subpaths) {
-      // Head: a flags byte when there are flags, and a DWORD count.
-      data.push_back(static_cast<uint8_t>((sp.flags != 0 ? 1 : 0) | (3 << 1)));
-      if (sp.flags != 0) data.push_back(sp.flags);
-      const bool begin = (sp.flags & 0x01) != 0;
-      const size_t after = sp.points.size() - (begin && !sp.points.empty() ? 1 : 0);
-      uint32_t count = 0xFFFFFFFFu;
-      if (after > 0) count = (sp.flags & 0x10) != 0 ? static_cast<uint32_t>(after / 3 - 1) : static_cast<uint32_t>(after - 1);
-      put32(count);
-      if (begin) lastX = lastY = 0;
-      for (const auto& pt : sp.points) {
-        data.push_back(0x07);  // one point, full precision, DWORD pair
-        put32(static_cast<uint32_t>(pt[0] - lastX));
-        put32(static_cast<uint32_t>(pt[1] - lastY));
-        lastX = pt[0];
-        lastY = pt[1];
-      }
+    PathForm form = p.form;
+    if (varietySeed_ && form.mode == PathForm::Mode::Plain) {
+      form.mode = PathForm::Mode::Variety;
+      form.seed = *varietySeed_ + pathsWritten_;
     }
+    ++pathsWritten_;
+    data = EncodePathData(p.subpaths, form);
   }
   Put32(static_cast<uint32_t>(data.size()));
   body_.insert(body_.end(), data.begin(), data.end());

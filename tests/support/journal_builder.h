@@ -1,8 +1,10 @@
 // Builds journals from explicit values, for every record type including those no writer
 // produces. It works out positions, ids, page entries, the bitmap-size list, the page summary and
-// the trailer itself. Bitmaps and paths are encoded only in their plainest valid forms (literal
-// groups, DWORD counts, one full-precision DWORD group per point) or taken as encoded bytes, so the
-// builder shares no encoder with the journal writer. Switches each break one rule of the format.
+// the trailer itself. Bitmaps are encoded only in their plainest valid form (literal groups) or
+// taken as encoded bytes; paths in the plainest form (DWORD counts, one full-precision DWORD group
+// per point), in forms a test chooses, at random in every valid form (path_forms.h), or as encoded
+// bytes. The builder shares no encoder with the journal writer. Switches each break one rule of the
+// format.
 #pragma once
 
 #include <array>
@@ -11,6 +13,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tests/support/path_forms.h"
 
 namespace velq::test {
 
@@ -24,13 +28,10 @@ struct JRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// Path data: either subpaths of absolute 28.4 points, or encoded bytes as given.
-struct JSubpath {
-  uint8_t flags = 0;  // 0x01 begin, 0x02 end, 0x04 reset style, 0x08 close, 0x10 Bezier
-  std::vector<std::array<int32_t, 2>> points;  // begin point first when the flags begin a figure
-};
+// Path data: either subpaths of absolute 28.4 points in a form, or encoded bytes as given.
 struct JPath {
   std::vector<JSubpath> subpaths;
+  PathForm form;
   std::optional<ByteVec> encoded;
 };
 
@@ -139,6 +140,9 @@ class JournalBuilder {
   JournalBuilder& Prefix(ByteVec bytes);
   JournalBuilder& DocHead(JDocHead doc);
   JournalBuilder& Breaking(Break b);
+  // Every path written in the plainest form afterwards takes a form at random instead, the k-th
+  // one from seed + k.
+  JournalBuilder& PathVariety(uint32_t seed);
 
   // Pages: each record goes into the open page; Begin opens one (record 1 first when missing).
   JournalBuilder& BeginPage(uint16_t paper = 9, uint16_t orientation = 1, std::optional<ByteVec> resetDevmode = {});
@@ -195,6 +199,8 @@ class JournalBuilder {
   std::vector<Page> pages_;
   std::vector<uint32_t> sizes_;
   JJobFinish jobFinish_;
+  std::optional<uint32_t> varietySeed_;
+  uint32_t pathsWritten_ = 0;
 };
 
 }  // namespace velq::test

@@ -224,7 +224,8 @@ long Queried(ULONG iEsc, ULONG cjIn, PVOID pvIn) {
 }
 
 // Answers: QUERYESCSUPPORT 1 for escapes from 15000 on, 15004 the pages sent so far plus one,
-// 32801 1, 15002 and 15000 as the script says, anything else -1 (not supported).
+// 32801 1, 15002 and 15000 as the script says, 15210 1 with "drv.polydraw=1", anything else -1
+// (not supported).
 ULONG Escape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   TracePdev* p = PdevOf(pso);
   Trace("ddi Escape %u pdev=%d in=%u out=%u q=%ld", iEsc, IdOf(p), cjIn, cjOut, Queried(iEsc, cjIn, pvIn));
@@ -249,6 +250,7 @@ ULONG Escape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOI
   if (iEsc == QUERYESCSUPPORT) return Queried(iEsc, cjIn, pvIn) >= 15000 ? 1 : 0;
   if (iEsc == 15004) return p ? static_cast<ULONG>(p->pages + 1) : 0;
   if (iEsc == 32801) return 1;
+  if (iEsc == 15210 && Script("drv.polydraw") == "1") return 1;
   return 0xFFFFFFFFu;
 }
 

@@ -1,0 +1,127 @@
+// The player's object store and its vector drawing: the brushes and pens the journal defines, kept
+// in one hash table per kind under the position of their defining record and realised lazily
+// through most-recently-used caches of five; the clip lists; the path records.
+//
+// A reference to an object the player has not met yet re-plays the defining record from the
+// journal and returns to the record it was playing. A reference outside the journal's pages, or one
+// that leads to a record of another kind, fails with 1.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "finishing/journal/records.h"
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/regions.h"
+#include "player/player.h"
+
+namespace velq::player {
+
+enum ObjectKind : int { kObjBrush = 1, kObjPen = 2, kObjFont = 3, kObjTrueType = 4 };
+
+constexpr int kHashBuckets = 31;
+constexpr DWORD kCacheCapacity = 5;
+
+// A brush the journal defined, or a solid colour filed under its reference.
+struct BrushObject {
+  DWORD id;
+  LOGBRUSH lb;
+  HBITMAP hbmPattern;
+  DWORD fMonoPattern;
+  COLORREF crForeground;
+  COLORREF crBackground;
+  HBRUSH hBrush;      // realised handle, NULL when not realised
+  HGDIOBJ hPrevious;  // the object selected before it
+};
+
+struct PenObject {
+  DWORD id;
+  DWORD dwStyle;  // geometric: the ExtCreatePen style; cosmetic: the basic style 0-5
+  DWORD dwWidth;
+  DWORD dwReserved;
+  COLORREF crColour;  // cosmetic pens only
+  BYTE bFlags;        // cosmetic flags; for a geometric pen the low byte of its style
+  float eMiterLimit;  // kept, not applied
+  DWORD fGeometric;
+  DWORD dwBrushRef;
+  DWORD nEntries;
+  DWORD* lpEntries;
+  HPEN hPen;
+  HGDIOBJ hPrevious;
+};
+
+// ---- Hash tables ----
+struct HashEntry {
+  DWORD key;
+  void* object;
+  HashEntry* next;
+};
+struct HashTable {
+  int nBuckets;
+  HashEntry** buckets;
+};
+HashTable* CreateHashTable(int buckets);
+BOOL AddEntry(HashTable* t, DWORD key, void* object);
+void* FindEntry(const HashTable* t, DWORD key);
+void* DelEntry(HashTable* t, DWORD key);  // unlinks the entry; its object is returned
+// Frees the table, each object released by its kind first.
+void FreeHashTable(HashTable* t, int kind);
+
+// A zero-filled object filed under key; NULL on failure or for a kind other than 1-4. Callers
+// look the key up first.
+void* CreatePlayerObject(int kind, DWORD key, size_t size);
+void* GetPlayerObject(int kind, DWORD key);
+void RemovePlayerObject(int kind, DWORD key);
+// Frees the four tables.
+void CleanUpHashTables(PlayerGlobals* g);
+// The object of kind filed under key, re-played from the journal when it is not filed yet. NULL
+// (iError 1) when the key is outside [0, page summary), its record is of another kind, or its
+// handler fails. The record loop's position is unchanged afterwards.
+void* RetrieveJournalObject(PlayerGlobals* g, DWORD key, int kind);
+
+// ---- Caches: count, capacity, then the ids, most recently used first ----
+void InitMRUCaches(PlayerGlobals* g);
+void InsertMRUObject(PlayerGlobals* g, int kind, DWORD id);
+void RefreshMRUObject(PlayerGlobals* g, int kind, DWORD id);
+void FreeMRUSlot(PlayerGlobals* g, int kind);
+void DeleteMRUObjects(PlayerGlobals* g);
+
+// ---- Records 15, 16 and 17 ----
+int32_t CreateBrushRecord(PlayerGlobals* g, const journal::Record& r);
+int32_t CreatePenRecord(PlayerGlobals* g, const journal::Record& r);
+
+// ---- Brushes and pens ----
+// Results of the select functions besides 0 and iError's codes: the object needs what this player
+// does not draw yet (a pattern brush); the record is read and not drawn.
+constexpr int32_t kNotDrawn = -1;
+BrushObject* jfGetBrush(PlayerGlobals* g, DWORD ref);
+BrushObject* jfMakeSolidBrush(PlayerGlobals* g, DWORD ref);
+int32_t jfSelectBrush(PlayerGlobals* g, DWORD ref);
+void jfUnSelectBrush(PlayerGlobals* g, DWORD ref);
+int32_t jfSelectPen(PlayerGlobals* g, DWORD id);
+void jfUnSelectPen(PlayerGlobals* g, DWORD id);
+BOOL jfDeleteBrush(DWORD id);
+BOOL jfDeletePen(DWORD id);
+
+// ---- Clips ----
+// Narrows the logical page's clip (hrgnClip) by the record's clip list.
+int32_t jfReadClippingList(PlayerGlobals* g, const journal::Clip& clip);
+// count RECTLs of the list's bytes; 1 when the bytes do not hold them.
+int32_t jfReadRectList(PlayerGlobals* g, journal::Bytes bytes, std::vector<RECT>& out, uint32_t count);
+// The union of the rectangles; stops at the first failure; NULL for none.
+HRGN ConstructRegion(const std::vector<RECT>& rects);
+
+// ---- Paths ----
+int32_t StrokeAndFillRecord(PlayerGlobals* g, const journal::Record& r);
+// A clip path: played and intersected into the clip.
+int32_t jfReadPathRecord(PlayerGlobals* g, const journal::PathData& path);
+int32_t jfReadPathRecordSub(PlayerGlobals* g, const journal::PathData& path, BOOL rectangle);
+// The path data played between BeginPath and EndPath, in sixteenths.
+int32_t PlayPath(PlayerGlobals* g, journal::Bytes data, BOOL rectangle);
+int32_t myPolyDraw(PlayerGlobals* g, const POINT* points, const BYTE* types, int count, BOOL rectangle);
+
+constexpr int kPathBatch = 256;
+constexpr int kEscPolyDrawQuery = 15210;
+
+}  // namespace velq::player
