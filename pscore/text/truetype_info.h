@@ -41,7 +41,8 @@ struct TrueTypeInfo {
   WORD* lpCodeToGlyph;
   DWORD cCodeToGlyph;
   BOOL fUnicodeCmap;
-  BOOL fSymbolCmap;   // codes are the low bytes of the page the cmap's symbols lie in
+  BOOL fSymbolCmap;   // the table holds the 256 codes of the page the cmap's symbols lie in
+  WORD wSymbolPage;
   BYTE jWinCharSet;
   DWORD cGlyphs;      // maxp numGlyphs
   DWORD* lpLoca;      // numGlyphs + 1 byte offsets into glyf, checked

@@ -354,8 +354,9 @@ bool ReadCmap(TrueTypeInfo* info, bool* memory) {
       if (encoding == 0) {
         // Symbols: the codes 0-255 in the page of the first end code.
         info->fSymbolCmap = TRUE;
+        info->wSymbolPage = static_cast<WORD>(t.U16(sub + 14) & 0xFF00u);
         if (!AllocCodes(info, 256, memory)) return false;
-        return FillFormat4(t, sub, t.U16(sub + 14) & 0xFF00u, 256, info->lpCodeToGlyph);
+        return FillFormat4(t, sub, info->wSymbolPage, 256, info->lpCodeToGlyph);
       }
       if (!AllocCodes(info, largest + 1, memory) || !FillFormat4(t, sub, 0, largest + 1, info->lpCodeToGlyph)) {
         return false;
@@ -480,7 +481,8 @@ BOOL GlyfStringOf(const TrueTypeInfo* info, DWORD glyph, DWORD* string, DWORD* o
 WORD CmapGlyph(const TrueTypeInfo* info, WCHAR c) {
   if (info == nullptr || info->lpCodeToGlyph == nullptr) return 0;
   DWORD code = c;
-  if (info->fSymbolCmap) code &= 0xFF;
+  // A symbol font's characters are its codes, or the codes in the page of its symbols.
+  if (info->fSymbolCmap && (code & 0xFF00) == info->wSymbolPage) code &= 0xFF;
   return code < info->cCodeToGlyph ? info->lpCodeToGlyph[code] : 0;
 }
 
