@@ -85,7 +85,9 @@ BOOL WriteSfnts(PDEV* pdev, const FontRecord* r, TrueTypeInfo* info) {
 BOOL AddGlyfAt(PDEV* pdev, const FontRecord* r, TrueTypeInfo* info, DWORD glyph, INT depth) {
   if (glyph >= info->cGlyphs) return FALSE;
   if (TestBit(info->lpSentGlyfs, glyph)) return TRUE;
-  if (TestBit(info->lpInProgress, glyph) || depth > kMaxComponentDepth) return FALSE;
+  if (TestBit(info->lpFailedGlyfs, glyph) || TestBit(info->lpInProgress, glyph) || depth > kMaxComponentDepth) {
+    return FALSE;
+  }
   const DWORD start = info->lpLoca[glyph], length = info->lpLoca[glyph + 1] - start;
   if (length == 0) {
     SetBit(info->lpSentGlyfs, glyph);
@@ -117,10 +119,13 @@ BOOL AddGlyfAt(PDEV* pdev, const FontRecord* r, TrueTypeInfo* info, DWORD glyph,
       if (ok) ok = AddGlyfAt(pdev, r, info, component, depth + 1);
     }
   }
-  // The glyph counts as done either way; one whose components cannot all be sent stays out of the
-  // printer, where its slot in glyf reads as an empty glyph.
+  // A glyph whose components cannot all be sent stays out of the printer (its slot in glyf reads
+  // as an empty glyph) and is not tried again.
+  if (!ok) {
+    SetBit(info->lpFailedGlyfs, glyph);
+    return FALSE;
+  }
   SetBit(info->lpSentGlyfs, glyph);
-  if (!ok) return FALSE;
   DWORD string = 0, offset = 0;
   if (!GlyfStringOf(info, glyph, &string, &offset)) return FALSE;
   CHAR base0[kFontNameSize];
@@ -138,6 +143,15 @@ BOOL AddGlyfAt(PDEV* pdev, const FontRecord* r, TrueTypeInfo* info, DWORD glyph,
 
 // The in-progress marks are only meaningful during one walk.
 void EndWalk(TrueTypeInfo* info) { ClearAllBits(info->lpInProgress); }
+
+// PostScript resource 10, once until the page-level restore removes it.
+BOOL SendType42Procedures(PDEV* pdev) {
+  CoreOutput& out = pdev->out;
+  if ((out.dwJobFlags & kJobProcsetType42) != 0) return TRUE;
+  if (!SendPSResource(pdev, PSRES_TYPE42)) return FALSE;
+  out.dwJobFlags |= kJobProcsetType42;
+  return TRUE;
+}
 
 }  // namespace
 
@@ -189,13 +203,10 @@ BOOL DownloadType42(PDEV* pdev, FONTOBJ* pfo, FontRecord* r, const CHAR* name) {
   }
   TrueTypeInfo* info = r->lpTTInfo;
   CoreOutput& out = pdev->out;
-  if ((out.dwJobFlags & kJobProcsetType42) == 0) {
-    if (!SendPSResource(pdev, PSRES_TYPE42)) {
-      FreeTrueTypeInfo(info);
-      r->lpTTInfo = nullptr;
-      return FALSE;
-    }
-    out.dwJobFlags |= kJobProcsetType42;
+  if (!SendType42Procedures(pdev)) {
+    FreeTrueTypeInfo(info);
+    r->lpTTInfo = nullptr;
+    return FALSE;
   }
   BOOL ok = WriteType42Header(pdev, pfo, r, info, name) && WriteSfnts(pdev, r, info);
   WriteString(out, " end dup 3 1 roll def 13 dict copy definefont pop\n", kModePostScript);

@@ -48,6 +48,7 @@ struct TrueTypeInfo {
   DWORD* lpLoca;      // numGlyphs + 1 byte offsets into glyf, checked
   BYTE* lpSentGlyfs;  // bit set of the glyphs whose data the printer has
   BYTE* lpInProgress; // bit set of the glyphs being added (their components first)
+  BYTE* lpFailedGlyfs; // bit set of the glyphs that cannot be sent
   DWORD* lpGlyfStarts;  // where each glyf string starts in glyf, and the padded end of glyf
   DWORD cGlyfStrings;   // lpGlyfStarts holds one entry more
   SHORT xMin, yMin, xMax, yMax;

@@ -411,6 +411,7 @@ void ClearTrueTypeInfo(TrueTypeInfo* info) {
   CoreHeapFree(info->lpLoca);
   CoreHeapFree(info->lpSentGlyfs);
   CoreHeapFree(info->lpInProgress);
+  CoreHeapFree(info->lpFailedGlyfs);
   CoreHeapFree(info->lpGlyfStarts);
   InitTrueTypeInfo(info);
 }
@@ -442,7 +443,10 @@ BOOL ParseTrueTypeBytes(const BYTE* file, uint64_t size, const WCHAR* faceName, 
   }
   info->lpSentGlyfs = CreateBitSet(info->cGlyphs);
   info->lpInProgress = CreateBitSet(info->cGlyphs);
-  if (info->lpSentGlyfs == nullptr || info->lpInProgress == nullptr) return Fail(info, ERROR_NOT_ENOUGH_MEMORY);
+  info->lpFailedGlyfs = CreateBitSet(info->cGlyphs);
+  if (info->lpSentGlyfs == nullptr || info->lpInProgress == nullptr || info->lpFailedGlyfs == nullptr) {
+    return Fail(info, ERROR_NOT_ENOUGH_MEMORY);
+  }
   info->jWinCharSet = jWinCharSet;
   info->fParsed = TRUE;
   return TRUE;
