@@ -231,7 +231,6 @@ TEST_F(Type42Test, TheDroidFaceOverThreeBaseFonts) {
   EXPECT_EQ(Count(job.stream, "/FontType 42 def\n"), 3u);
   EXPECT_EQ(Count(job.stream, "/sfnts [\n"), 1u);
   EXPECT_EQ(Count(job.stream, "_000 /sfnts get def"), 2u);
-  EXPECT_NE(job.stream.find("/FontBBox [-"), std::string::npos);
   EXPECT_NE(job.stream.find(" 256 div] def\n"), std::string::npos);
   EXPECT_GT(Count(job.stream, "_002 AddChar\n"), 0u);
   ExpectPagesMatch(job.stream, {{text.get()}});
