@@ -367,5 +367,35 @@ TEST_F(Type42Test, HostileFilesPrintAsType1OrWithoutTheGlyph) {
   }
 }
 
+// A composite glyph is followed 16 components deep: glyph 1 over a chain of composites ending in
+// a simple glyph 16 levels down is sent, one that ends 17 levels down is not.
+TEST_F(Type42Test, ComponentChainsEndSixteenDeep) {
+  const std::string sound = Subset(u"ABCDEFGHIJKLMNOPQRST", u"Velq Chain");
+  const velq::test::TableSpan glyf = velq::test::FindTable(sound, SfntTag("glyf"));
+  const velq::test::TableSpan loca = velq::test::FindTable(sound, SfntTag("loca"));
+  for (uint16_t depth : {16, 17}) {
+    SCOPED_TRACE(depth);
+    OpenFace face = FaceOf(sound, FontObjectBuilder::Upright(EmAt600(24)));
+    StringObjectBuilder text = LaidOut(face.font, u"A", POINTL{20, 200}, false);
+    StringObjectBuilder other = LaidOut(face.font, u"ST", POINTL{20, 400}, true);
+    // Glyph k (1 to depth) is a composite of glyph k + 1; glyph depth + 1 stays simple.
+    for (uint16_t k = 1; k <= depth; ++k) {
+      const std::string data = CompositeGlyph({static_cast<uint16_t>(k + 1)});
+      const size_t at = glyf.offset + GetU32(sound, loca.offset + 4 * k);
+      ASSERT_LE(data.size(), GetU32(sound, loca.offset + 4 * k + 4) - GetU32(sound, loca.offset + 4 * k));
+      std::copy(data.begin(), data.end(), face.bytes->begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    JobResult job = Job(
+        [&](int, SURFOBJ* so, TextOutFn out) {
+          Draw(so, out, text.get(), face.font.get());
+          EXPECT_TRUE(Draw(so, out, other.get(), face.font.get()));
+        },
+        1, Type42);
+    EXPECT_EQ(job.stream.find("/G01 1 1 ") != std::string::npos, depth == 16);
+    EXPECT_EQ(Count(job.stream, " AddGlyf\n"), depth == 16 ? 1u + 17u + 2u : 1u + 2u);
+    EXPECT_EQ(Render(job.stream).size(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace velq::pscore::test
