@@ -15,14 +15,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/family_a_road.h"
 #include "platform/base/internal/text.h"
 #include "platform/engine/objects.h"
 #include "platform/engine/font_engine.h"
+#include "platform/gdi/dc_state.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/text.h"
 #include "pscore/pdev/functable.h"
 #include "model/fieldtable.h"
 #include "model/psl2data.h"
@@ -233,8 +238,11 @@ BENCHMARK(BM_CoreVectorPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // A page through the whole road: drawn with the GDI client's calls on a printer DC, through the
 // graphics DLL and the core to the spool file.
-bool GdiJob(const Road& road, int pages, bool (*drawPage)(HDC), const char16_t* name, double* bytes) {
-  HDC hdc = CreateDCW(u"winspool", kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(road.devmode.data()));
+// The job's DEVMODE is the road's unless one is given.
+bool GdiJob(const Road& road, int pages, bool (*drawPage)(HDC), const char16_t* name, double* bytes,
+            const std::vector<BYTE>* devmode = nullptr) {
+  const std::vector<BYTE>& dm = devmode != nullptr ? *devmode : road.devmode;
+  HDC hdc = CreateDCW(u"winspool", kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(dm.data()));
   if (hdc == nullptr) return false;
   const std::u16string out = FromUtf8(road.output);
   DOCINFOW di{};
@@ -264,6 +272,55 @@ BENCHMARK(BM_VectorPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 void BM_TextPage(benchmark::State& state) { GdiPages(state, velq::print::DrawTextPage, u"Text benchmark"); }
 
 BENCHMARK(BM_TextPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The road's DEVMODE with 32-bit fields of the layout set.
+std::vector<BYTE> DevmodeWith(const Road& road, std::initializer_list<std::pair<const char*, INT>> fields) {
+  std::vector<BYTE> d = road.devmode;
+  for (const auto& [name, value] : fields) {
+    const velq::model::FieldInfo* f = velq::model::kLayout.Find(name);
+    if (f != nullptr && f->width == 4 && static_cast<size_t>(f->offset) + 4 <= d.size()) {
+      std::memcpy(d.data() + f->offset, &value, sizeof value);
+    }
+  }
+  return d;
+}
+
+// The text page with the font format 2: the 9-point lines go out as a Type 42 font.
+void BM_TextPageType42(benchmark::State& state) {
+  PerPage(state, [&](const Road& road, int pages, double* bytes) {
+    static const std::vector<BYTE> devmode = DevmodeWith(road, {{"iDownloadFontFmt", 2}, {"DSDownloadFontFmt", 2}});
+    return GdiJob(road, pages, velq::print::DrawTextPage, u"Text benchmark", bytes, &devmode);
+  });
+}
+
+BENCHMARK(BM_TextPageType42)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The text page's lines at 24 points (the default format sends them as a Type 1 font): the lines
+// 32 points apart, as many as the imageable area holds.
+bool DrawTextPage24(HDC hdc) {
+  constexpr double kPoints = 24, kPitch = kPoints * 4 / 3;
+  const double dpiX = GetDeviceCaps(hdc, LOGPIXELSX), dpiY = GetDeviceCaps(hdc, LOGPIXELSY);
+  const int height = GetDeviceCaps(hdc, VERTRES);
+  if (dpiX <= 0 || dpiY <= 0 || height <= 0 || !SaveDC(hdc)) return false;
+  auto X = [&](double pt) { return static_cast<int>(std::lround(pt * dpiX / 72)); };
+  auto Y = [&](double pt) { return static_cast<int>(std::lround(pt * dpiY / 72)); };
+  HFONT font = CreateFontW(-Y(kPoints), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, u"DejaVu Sans");
+  bool ok = font != nullptr && SetMapMode(hdc, MM_TEXT) && SelectObject(hdc, font) != nullptr &&
+            SetTextAlign(hdc, TA_LEFT | TA_BASELINE) != GDI_ERROR && SetBkMode(hdc, TRANSPARENT) &&
+            SetTextColor(hdc, 0x000000) != CLR_INVALID;
+  for (int n = 1; ok && Y(36 + kPitch * n) <= height; ++n) {
+    const std::u16string line = velq::print::BenchmarkTextLine(n);
+    ok = ExtTextOutW(hdc, X(36), Y(36 + kPitch * n), 0, nullptr, line.c_str(), static_cast<UINT>(line.size()), nullptr);
+  }
+  ok = RestoreDC(hdc, -1) && ok;
+  if (font) DeleteObject(font);
+  return ok;
+}
+
+void BM_TextPageType1(benchmark::State& state) { GdiPages(state, DrawTextPage24, u"Text benchmark"); }
+
+BENCHMARK(BM_TextPageType1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The text page at the core's DDI: 60 lines of DejaVu Sans 9 pt, line n (1 to 60) reading
 // "n. The quick brown fox jumps over the lazy dog, 0123456789." with its baseline 36 + 12 x n

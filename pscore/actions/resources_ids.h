@@ -10,6 +10,7 @@
 #define PSRES_REENCODE 7         // reencode, MapCh and LATENC
 #define PSRES_HATCH 8            // the hatch lines htxh, htxv, htxbd, htxfd
 #define PSRES_SCREEN 9           // format (F, A, F, A in tenths): the screen with _QvzSpot
+#define PSRES_TYPE42 10          // Check42, AddGlyf, AddChar and RedefineFont of Type 42 fonts
 #define PSRES_COMPOSITE 11       // format (name, base fonts, name, base font 0): a Type 0 font
 #define PSRES_TEXT_PATTERN 21    // mypattern, the pattern of pattern text
 #define PSRES_SPOT_FIRST 50      // 50 + iSpotFunction: a spot function defining _QvzSpot

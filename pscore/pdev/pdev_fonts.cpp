@@ -7,6 +7,7 @@
 #include "pscore/pool/core_pool.h"
 #include "pscore/output/writer.h"
 #include "pscore/text/device_font_record.h"
+#include "pscore/text/truetype_info.h"
 
 namespace velq::pscore {
 namespace {
@@ -15,6 +16,7 @@ void FreeRecordBuffers(FontRecord& r) {
   CoreHeapFree(r.lpGlyphs);
   CoreHeapFree(r.lpSentGlyphs);
   CoreHeapFree(r.lpSlots);
+  FreeTrueTypeInfo(r.lpTTInfo);
   r = FontRecord{};
 }
 

@@ -8,12 +8,13 @@
 namespace velq::pscore {
 
 struct PDEV;
+struct TrueTypeInfo;
 
 constexpr INT kFontRecordCount = 128;
 constexpr size_t kFontNameSize = 80;
 
-// One font sent to the printer. The buffers (glyph list, sent-glyph bit set, slots) come from the
-// core pool and belong to the record.
+// One font sent to the printer. The buffers (glyph list, sent-glyph bit set, slots, TrueType
+// information) come from the core pool and belong to the record.
 struct FontRecord {
   ULONG iUniq;              // FONTOBJ iUniq when it was sent
   ULONG iTTUniq;
@@ -24,6 +25,7 @@ struct FontRecord {
   LONG lFontSize;           // 24.8 points when it was sent
   CHAR szName[kFontNameSize];
   BYTE* lpSentGlyphs;       // bit set of the glyphs already in the printer
+  TrueTypeInfo* lpTTInfo;   // the parsed tables of a Type 42 font
   BOOL fType42;
   BOOL fStandardNames;
   INT cBaseFonts;

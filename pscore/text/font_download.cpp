@@ -16,6 +16,7 @@
 #include "pscore/text/bit_set.h"
 #include "pscore/text/font_names.h"
 #include "pscore/text/font_type1.h"
+#include "pscore/text/font_type42.h"
 
 namespace velq::pscore {
 namespace {
@@ -26,8 +27,21 @@ BOOL DownloadingFont(PDEV* pdev) { return GetSetting(Settings(pdev), setting::fD
 
 BOOL IsBitmapRecord(const FontRecord* r) { return (r->flFlags & kRecordBitmap) != 0 ? TRUE : FALSE; }
 
-// The end of a definition: for a Type 3 font "end", and for a new font its definefont.
-void EndFontDefinition(PDEV* pdev, const FontRecord* r, const CHAR* name, BOOL newFont) {
+// Type 42 is wanted for an outline font when the model allows it and the job asks for a format
+// other than 0.
+BOOL ChooseType42(PDEV* pdev) {
+  const PSL2DATA* p = CorePSL2Data(pdev->header.lpMCB);
+  if (p == nullptr || (p->dwFlags & PSL2_FLAG_TYPE42) == 0) return FALSE;
+  return GetSetting(Settings(pdev), setting::iDownloadFontFmt) != 0 ? TRUE : FALSE;
+}
+
+// The end of a definition (of base font k of a composite font): for a Type 3 font "end", and for
+// a new font its definefont; for Type 42 glyphs added to a font, its redefinition.
+void EndFontDefinition(PDEV* pdev, const FontRecord* r, const CHAR* name, BOOL newFont, INT k) {
+  if (r->fType42) {
+    EndType42Definition(pdev, r, name, newFont, k);
+    return;
+  }
   if (!IsBitmapRecord(r)) {
     EndType1Definition(pdev, newFont);
     return;
@@ -38,6 +52,10 @@ void EndFontDefinition(PDEV* pdev, const FontRecord* r, const CHAR* name, BOOL n
 
 // The bracket that adds glyphs to a font already defined.
 void OpenBracket(PDEV* pdev, const FontRecord* r, const CHAR* name) {
+  if (r->fType42) {
+    BeginFont(pdev, name);
+    return;
+  }
   if (!IsBitmapRecord(r)) {
     OpenType1Bracket(pdev, name);
     return;
@@ -46,9 +64,15 @@ void OpenBracket(PDEV* pdev, const FontRecord* r, const CHAR* name) {
   WritePrintf(pdev->out, "/%s $origff begin\n", name);
 }
 
-// The header of a new font (or base font) in the record's format.
-BOOL WriteHeader(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, const CHAR* name) {
+// The header of a new font (or base font) in the record's format. A font that was to be Type 42
+// and cannot be (its file does not parse) goes out as Type 1, and so do its later base fonts.
+BOOL WriteHeader(PDEV* pdev, FONTOBJ* pfo, FontRecord* r, const CHAR* name) {
   if (IsBitmapRecord(r)) return WriteType3Header(pdev, pfo, r, name);
+  if (r->fType42 || (r->flFlags & kRecordType42) != 0) {
+    if (DownloadType42(pdev, pfo, r, name)) return TRUE;
+    if (r->fType42) return FALSE;
+    r->flFlags &= ~kRecordType42;
+  }
   return WriteType1Header(pdev, pfo, r, name);
 }
 
@@ -59,8 +83,18 @@ struct AddState {
   BOOL fNewFont;  // the font (not a composite) was created by this call: its dictionary is open
   BOOL fBracket;
   BOOL fAdded;
+  INT iBracketBase;  // the base font the open bracket adds to
+  ULONG iPosition;   // the position in the string of the glyph visited
+  STROBJ* pstro;
   CHAR szBracket[kFontNameSize];
 };
+
+// The text's character at the visited position, for the cmap of a Type 42 font.
+WCHAR CharacterAt(const AddState& s) {
+  const STROBJ* so = s.pstro;
+  if (so == nullptr || so->pwszOrg == nullptr || s.iPosition >= so->cGlyphs) return 0;
+  return so->pwszOrg[s.iPosition];
+}
 
 BOOL AddOne(AddState& s, HGLYPH hg) {
   FontRecord* r = s.r;
@@ -68,8 +102,9 @@ BOOL AddOne(AddState& s, HGLYPH hg) {
   const BOOL composite = IsComposite(r);
   if (composite && r->wNextSlot >= kMaxSlots) return TRUE;  // no base font can address it
   if (!s.fBracket && (composite || !s.fNewFont)) {
+    s.iBracketBase = composite ? r->wNextSlot / static_cast<INT>(kGlyphsPerBaseFont) : 0;
     if (composite) {
-      BaseFontName(r, r->wNextSlot / static_cast<INT>(kGlyphsPerBaseFont), s.szBracket);
+      BaseFontName(r, s.iBracketBase, s.szBracket);
     } else {
       std::memcpy(s.szBracket, r->szName, kFontNameSize);
     }
@@ -82,20 +117,28 @@ BOOL AddOne(AddState& s, HGLYPH hg) {
   // that it takes one slot only.
   if (IsBitmapRecord(r)) {
     WriteType3Glyph(s.pdev, s.pfo, r, hg, code);
+  } else if (r->fType42) {
+    const BOOL glyphIndex = s.pstro == nullptr || (s.pstro->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0 ? TRUE : FALSE;
+    AddChar(s.pdev, r, hg, code, glyphIndex ? 0 : CharacterAt(s), glyphIndex, s.fBracket ? s.szBracket : r->szName);
   } else {
     WriteType1Glyph(s.pdev, s.pfo, r, hg, code);
   }
   SetBit(r->lpSentGlyphs, static_cast<DWORD>(hg));
   s.fAdded = TRUE;
   if (composite && s.fBracket && r->wNextSlot % kGlyphsPerBaseFont == 0) {
-    EndFontDefinition(s.pdev, r, s.szBracket, FALSE);
+    EndFontDefinition(s.pdev, r, s.szBracket, FALSE, s.iBracketBase);
     EndFont(s.pdev);
     s.fBracket = FALSE;
   }
   return TRUE;
 }
 
-BOOL AddVisit(void* context, const GLYPHPOS& gp) { return AddOne(*static_cast<AddState*>(context), gp.hg); }
+BOOL AddVisit(void* context, const GLYPHPOS& gp) {
+  auto& s = *static_cast<AddState*>(context);
+  const BOOL ok = AddOne(s, gp.hg);
+  s.iPosition += 1;
+  return ok;
+}
 
 // The glyphs of the string (every glyph while a font is being downloaded) that the printer lacks.
 void AddGlyphs(AddState& s, STROBJ* pstro) {
@@ -112,6 +155,7 @@ BOOL FillRecord(PDEV* pdev, FONTOBJ* pfo, FontRecord* r, BOOL bitmap) {
   r->iUniq = pfo->iUniq;
   r->iTTUniq = static_cast<ULONG>(pfo->iTTUniq);
   r->flFlags = (pfo->flFontType & kRecordSimulations) | (bitmap ? kRecordBitmap : 0);
+  if (!bitmap && ChooseType42(pdev)) r->flFlags |= kRecordType42;
   r->lFontSize = pdev->gs.lFontSize;
   r->cGlyphs = FONTOBJ_cGetAllGlyphHandles(pfo, nullptr);
   if (r->cGlyphs == 0) return FALSE;
@@ -132,6 +176,7 @@ void GiveBackRecord(PDEV* pdev, FontRecord* r) {
   CoreHeapFree(r->lpGlyphs);
   CoreHeapFree(r->lpSentGlyphs);
   CoreHeapFree(r->lpSlots);
+  FreeTrueTypeInfo(r->lpTTInfo);
   *r = FontRecord{};
   if (pdev->cFontRecords > 0 && r == &pdev->lpFontRecords[pdev->cFontRecords - 1]) pdev->cFontRecords -= 1;
 }
@@ -282,16 +327,16 @@ BOOL DownloadTrueTypeFont(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, BOOL outlines
       BeginFont(pdev, base);
       WriteHeader(pdev, pfo, r, base);
       r->cBaseFonts = k + 1;
-      EndFontDefinition(pdev, r, base, TRUE);
+      EndFontDefinition(pdev, r, base, TRUE, k);
       EndFont(pdev);
     }
     r->wNextSlot = next;
   }
 
-  AddState s{pdev, pfo, r, newFont && !composite, FALSE, FALSE, {}};
+  AddState s{pdev, pfo, r, newFont && !composite, FALSE, FALSE, 0, 0, pstro, {}};
   AddGlyphs(s, pstro);
   if ((newFont && !composite) || s.fBracket) {
-    EndFontDefinition(pdev, r, s.fBracket ? s.szBracket : r->szName, newFont && !composite);
+    EndFontDefinition(pdev, r, s.fBracket ? s.szBracket : r->szName, newFont && !composite, s.iBracketBase);
     EndFont(pdev);
   }
 
@@ -314,7 +359,7 @@ BOOL DownloadTrueTypeFont(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, BOOL outlines
     EndFont(pdev);
     *redefined = TRUE;
   }
-  if (composite && s.fAdded) *redefined = TRUE;
+  if ((composite || r->fType42) && s.fAdded) *redefined = TRUE;
   if (newFont) *redefined = TRUE;
   out.fBinaryTokensPage = tokens;
   *record = r;

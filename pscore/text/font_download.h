@@ -1,6 +1,6 @@
 // The TrueType download: the records of the fonts sent, the budget of printer memory they take,
 // the choice between outlines and bitmaps, the DSC brackets of each definition, the Type 3 format
-// of glyph bitmaps, the Type 1 format of outlines and the composite (Type 0) fonts over base
+// of glyph bitmaps, the Type 1 and Type 42 formats of outlines and the composite (Type 0) fonts over base
 // fonts of 250 glyphs.
 #pragma once
 
@@ -13,6 +13,7 @@ namespace velq::pscore {
 struct PDEV;
 
 constexpr ULONG kRecordBitmap = 0x1;          // flFlags: a Type 3 font
+constexpr ULONG kRecordType42 = 0x2;          // flFlags: outlines to go out as Type 42
 constexpr ULONG kRecordSimulations = 0x6000;  // FO_SIM_BOLD | FO_SIM_ITALIC
 constexpr ULONG kGlyphsPerBaseFont = 250;
 constexpr ULONG kFirstBaseCode = 4;

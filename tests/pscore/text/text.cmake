@@ -27,6 +27,7 @@ add_dependencies(pscore_device_fonts test_fontlib)
 # Text through the real core module and language library on the small paper, under Ghostscript.
 velq_test(pscore_text_render LABEL pscore
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_render_test.cpp ${CMAKE_CURRENT_LIST_DIR}/type1_font_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/type42_font_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../fixtures/document_jobs_fixture.cpp
           ${PROJECT_SOURCE_DIR}/graphics/model_write_callback.cpp
   LIBS velq_model)
@@ -37,3 +38,8 @@ velq_test(pscore_text_stream LABEL pscore
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_stream_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
   LIBS velq_pscore)
 add_dependencies(pscore_text_stream test_fontlib pscore_resource_module)
+
+# The TrueType parse of Type 42 fonts, on font files and files made by the test TrueType writer.
+velq_test(pscore_truetype_parse LABEL pscore
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/truetype_parse_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
+  LIBS velq_pscore)

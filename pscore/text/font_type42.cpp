@@ -1,0 +1,249 @@
+// Type 42 fonts of TrueType files: the header and sfnts of a font or base font, glyph data sent
+// into the glyf strings (components first, bounded), glyphs entered at their codes, and the
+// redefinition that makes added glyphs visible.
+#include "pscore/text/font_type42.h"
+
+#include <cstring>
+
+#include "pscore/actions/resources_ids.h"
+#include "pscore/output/filter_stack.h"
+#include "pscore/output/writer.h"
+#include "pscore/pdev/pdev.h"
+#include "pscore/pool/core_pool.h"
+#include "pscore/text/bit_set.h"
+#include "pscore/text/font_download.h"
+
+namespace velq::pscore {
+namespace {
+
+// Component flags of a composite glyph.
+constexpr uint16_t kArgsAreWords = 0x0001;
+constexpr uint16_t kHaveScale = 0x0008;
+constexpr uint16_t kMoreComponents = 0x0020;
+constexpr uint16_t kHaveXYScale = 0x0040;
+constexpr uint16_t kHaveTwoByTwo = 0x0080;
+
+uint16_t U16(const BYTE* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// One PostScript string of bytes in the job's text encoding, with a zero pad byte when asked.
+BOOL WriteDataString(PDEV* pdev, const BYTE* data, DWORD length, BOOL pad) {
+  CoreOutput& out = pdev->out;
+  const BOOL a85 = pdev->fAscii85Text;
+  WriteString(out, a85 ? "<~" : "<", kModePostScript);
+  FilterNode* mark = nullptr;
+  if (!PushFilter(out, a85 ? kFilterAscii85 : kFilterAsciiHex, nullptr, &mark)) return FALSE;
+  BOOL ok = WriteBytes(out, data, length, kModePostScript);
+  if (pad) {
+    const BYTE zero = 0;
+    ok = WriteBytes(out, &zero, 1, kModePostScript) && ok;
+  }
+  if (!PopFiltersTo(out, mark)) ok = FALSE;
+  return ok;
+}
+
+DWORD Padded(DWORD n) { return (n + 3) & ~DWORD{3}; }
+
+INT BaseNumber(const FontRecord* r) { return IsComposite(r) ? r->wNextSlot / static_cast<INT>(kGlyphsPerBaseFont) : 0; }
+
+// The sfnts: the directory, each table in strings of at most 32768 bytes, glyf as empty strings
+// that AddGlyf fills. Base fonts after the first share the first one's.
+BOOL WriteSfnts(PDEV* pdev, const FontRecord* r, TrueTypeInfo* info) {
+  CoreOutput& out = pdev->out;
+  if (BaseNumber(r) != 0) {
+    CHAR base0[kFontNameSize];
+    BaseFontName(r, 0, base0);
+    WritePrintf(out, "/sfnts %s /sfnts get def", base0);
+    return TRUE;
+  }
+  WriteString(out, "/sfnts [\n", kModePostScript);
+  BOOL ok = WriteDataString(pdev, info->lpDirectory, info->cbDirectory, FALSE);
+  WriteString(out, "\n", kModePostScript);
+  INT string = 1;
+  for (INT i = 0; ok && i < info->cTablesSent; ++i) {
+    if (i == info->iGlyf) {
+      info->iFirstGlyfString = string;
+      WriteString(out, "[\n", kModePostScript);
+      for (DWORD k = 0; k < info->cGlyfStrings; ++k) {
+        WritePrintf(out, "%u\n", static_cast<int>(info->lpGlyfStarts[k + 1] - info->lpGlyfStarts[k] + 1));
+      }
+      WriteString(out, "] {string} forall\n", kModePostScript);
+      string += static_cast<INT>(info->cGlyfStrings);
+      continue;
+    }
+    const DWORD size = Padded(info->cbTables[i]);
+    for (DWORD at = 0; ok && at < size; at += kTableStringLimit) {
+      const DWORD n = size - at < kTableStringLimit ? size - at : kTableStringLimit;
+      ok = WriteDataString(pdev, info->lpTables[i] + at, n, TRUE);
+      WriteString(out, "\n", kModePostScript);
+      string += 1;
+    }
+  }
+  WriteString(out, "] def", kModePostScript);
+  return ok;
+}
+
+BOOL AddGlyfAt(PDEV* pdev, const FontRecord* r, TrueTypeInfo* info, DWORD glyph, INT depth) {
+  if (glyph >= info->cGlyphs) return FALSE;
+  if (TestBit(info->lpSentGlyfs, glyph)) return TRUE;
+  if (TestBit(info->lpFailedGlyfs, glyph) || TestBit(info->lpInProgress, glyph) || depth > kMaxComponentDepth) {
+    return FALSE;
+  }
+  const DWORD start = info->lpLoca[glyph], length = info->lpLoca[glyph + 1] - start;
+  if (length == 0) {
+    SetBit(info->lpSentGlyfs, glyph);
+    return TRUE;
+  }
+  const BYTE* data = info->lpTables[info->iGlyf] + start;
+  BOOL ok = TRUE;
+  SetBit(info->lpInProgress, glyph);
+  if (length >= 10 && static_cast<int16_t>(U16(data)) < 0) {
+    // A composite: its components first, walked by their flags while the glyph has more.
+    DWORD at = 10;
+    uint16_t flags = kMoreComponents;
+    while (ok && (flags & kMoreComponents) != 0) {
+      if (at + 4 > length) {
+        ok = FALSE;
+        break;
+      }
+      flags = U16(data + at);
+      const DWORD component = U16(data + at + 2);
+      at += 4 + ((flags & kArgsAreWords) != 0 ? 4 : 2);
+      if ((flags & kHaveScale) != 0) {
+        at += 2;
+      } else if ((flags & kHaveXYScale) != 0) {
+        at += 4;
+      } else if ((flags & kHaveTwoByTwo) != 0) {
+        at += 8;
+      }
+      if (at > length) ok = FALSE;
+      if (ok) ok = AddGlyfAt(pdev, r, info, component, depth + 1);
+    }
+  }
+  // A glyph whose components cannot all be sent stays out of the printer (its slot in glyf reads
+  // as an empty glyph) and is not tried again.
+  if (!ok) {
+    SetBit(info->lpFailedGlyfs, glyph);
+    return FALSE;
+  }
+  SetBit(info->lpSentGlyfs, glyph);
+  DWORD string = 0, offset = 0;
+  if (!GlyfStringOf(info, glyph, &string, &offset)) return FALSE;
+  CHAR base0[kFontNameSize];
+  if (IsComposite(r)) {
+    BaseFontName(r, 0, base0);
+  } else {
+    std::memcpy(base0, r->szName, kFontNameSize);
+  }
+  CoreOutput& out = pdev->out;
+  WritePrintf(out, "%u\n", static_cast<int>(offset));
+  ok = WriteDataString(pdev, data, length, FALSE);
+  WritePrintf(out, " %u %s AddGlyf\n", static_cast<int>(info->iFirstGlyfString + string), base0);
+  return ok;
+}
+
+// The in-progress marks are only meaningful during one walk.
+void EndWalk(TrueTypeInfo* info) { ClearAllBits(info->lpInProgress); }
+
+// PostScript resource 10, once until the page-level restore removes it.
+BOOL SendType42Procedures(PDEV* pdev) {
+  CoreOutput& out = pdev->out;
+  if ((out.dwJobFlags & kJobProcsetType42) != 0) return TRUE;
+  if (!SendPSResource(pdev, PSRES_TYPE42)) return FALSE;
+  out.dwJobFlags |= kJobProcsetType42;
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL AddGlyf(PDEV* pdev, const FontRecord* r, TrueTypeInfo* info, DWORD glyph) {
+  if (info == nullptr || !info->fParsed) return FALSE;
+  const BOOL ok = AddGlyfAt(pdev, r, info, glyph, 0);
+  EndWalk(info);
+  return ok;
+}
+
+BOOL WriteType42Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord*, const TrueTypeInfo* info, const CHAR* name) {
+  CoreOutput& out = pdev->out;
+  if ((out.dwJobFlags & kJobCheck42Written) == 0) {
+    WriteString(out, "Check42\n", kModePostScript);
+    out.dwJobFlags |= kJobCheck42Written;
+  }
+  const int em = info->wUnitsPerEm;
+  WritePrintf(out, "/%s dup 13 dict dup begin\n", name);
+  WritePrintf(out, "/FontName (%s) def\n", name);
+  WriteString(out, "/FontType 42 def\n", kModePostScript);
+  WritePrintf(out, "/FontMatrix [1 0 0.%d 1 0 0] def\n", (pfo->flFontType & FO_SIM_ITALIC) != 0 ? 375 : 0);
+  WriteString(out, "/PaintType 0 def\n", kModePostScript);
+  WritePrintf(out, "/FontBBox [%d %d div %d %d div %d %d div %d %d div] def\n", info->xMin, em, info->yMin, em,
+              info->xMax, em, info->yMax, em);
+  WriteString(out, "/FontInfo 2 dict def\n", kModePostScript);
+  WritePrintf(out, "FontInfo /UnderlinePosition %d %d div put\n", info->sUnderlinePosition, em);
+  WritePrintf(out, "FontInfo /UnderlineThickness %d %d div put\n", info->sUnderlineThickness, em);
+  WritePrintf(out, "/UnderlinePosition %d %d div def\n", info->sUnderlinePosition, em);
+  WritePrintf(out, "/UnderlineThickness %d %d div def\n", info->sUnderlineThickness, em);
+  // The glyphs are entered at their codes by AddChar.
+  WriteString(out, "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for def\n", kModePostScript);
+  WriteString(out, "/CharStrings 256 dict dup begin /.notdef 0 def\n", kModePostScript);
+  return WriteString(out, "end def\n", kModePostScript);
+}
+
+BOOL DownloadType42(PDEV* pdev, FONTOBJ* pfo, FontRecord* r, const CHAR* name) {
+  if (r->lpTTInfo == nullptr) {
+    auto* info = static_cast<TrueTypeInfo*>(CoreHeapAlloc(sizeof(TrueTypeInfo)));
+    if (info == nullptr) return FALSE;
+    InitTrueTypeInfo(info);
+    r->lpTTInfo = info;
+    if (!ParseTrueTypeFont(pdev, pfo, nullptr, info)) {
+      FreeTrueTypeInfo(info);
+      r->lpTTInfo = nullptr;
+      return FALSE;
+    }
+    std::memcpy(info->szFontName, r->szName, sizeof info->szFontName);
+    info->szFontName[sizeof info->szFontName - 1] = 0;
+  }
+  TrueTypeInfo* info = r->lpTTInfo;
+  CoreOutput& out = pdev->out;
+  if (!SendType42Procedures(pdev)) {
+    FreeTrueTypeInfo(info);
+    r->lpTTInfo = nullptr;
+    return FALSE;
+  }
+  BOOL ok = WriteType42Header(pdev, pfo, r, info, name) && WriteSfnts(pdev, r, info);
+  WriteString(out, " end dup 3 1 roll def 13 dict copy definefont pop\n", kModePostScript);
+  if (ok) AddGlyf(pdev, r, info, 0);
+  if (!ok) {
+    FreeTrueTypeInfo(info);
+    r->lpTTInfo = nullptr;
+    return FALSE;
+  }
+  r->fType42 = TRUE;
+  return TRUE;
+}
+
+BOOL AddChar(PDEV* pdev, const FontRecord* r, HGLYPH hg, ULONG code, WCHAR ch, BOOL glyphIndexText, const CHAR* name) {
+  TrueTypeInfo* info = r->lpTTInfo;
+  if (info == nullptr || !info->fParsed) return FALSE;
+  DWORD glyph = static_cast<DWORD>(hg);
+  if (!glyphIndexText && ch != 0) {
+    const WORD mapped = CmapGlyph(info, ch);
+    if (mapped != 0) glyph = mapped;
+  }
+  if (glyph >= info->cGlyphs) return FALSE;
+  if (!TestBit(info->lpSentGlyfs, glyph) && !AddGlyf(pdev, r, info, glyph)) return FALSE;
+  if (glyph == 0) return TRUE;
+  const int c = static_cast<int>(code);
+  WritePrintf(pdev->out, "/G%X %d %l %s AddChar\n", c, static_cast<int>(glyph), c, name);
+  return TRUE;
+}
+
+void EndType42Definition(PDEV* pdev, const FontRecord* r, const CHAR* name, BOOL newFont, INT k) {
+  if (newFont) return;
+  CoreOutput& out = pdev->out;
+  WritePrintf(out, " /%s %s RedefineFont\n", name, name);
+  if (IsComposite(r) && r->fCompositeDefined) {
+    WritePrintf(out, "/%s $origff begin FDepVector %d /%s $origff put end\n", r->szName, k, name);
+    WritePrintf(out, "/%s %s 1 index undefinefont 10 dict copy definefont pop\n", r->szName, r->szName);
+  }
+}
+
+}  // namespace velq::pscore
