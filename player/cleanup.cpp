@@ -1,6 +1,7 @@
 // Clean-up: everything the player holds, in the order of its acquisition's dependencies.
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
+#include "player/bitmaps.h"
 #include "player/objects.h"
 #include "player/player.h"
 
@@ -11,7 +12,8 @@ DWORD PlayerDone(PlayerGlobals* g) { return g->fDone; }
 void CleanUp(PlayerGlobals* g) {
   // 1. The document: EndDoc after a complete play, AbortDoc otherwise; the DC is deleted.
   DoEndDoc(g);
-  // 2-4. Installed fonts and palettes: none are kept yet. The cached objects, then the tables.
+  // 2-4. Installed fonts: none are kept yet. The palettes, the cached objects, then the tables.
+  FreePaletteList(g);
   DeleteMRUObjects(g);
   CleanUpHashTables(g);
   // 5. The journal; with "-d" it is deleted, but only a file that passed the trailer check.

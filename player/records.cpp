@@ -1,5 +1,6 @@
 // The record loop: one record per call, read through the journal format library's parser and
 // handed to its handler.
+#include "player/bitmaps.h"
 #include "player/objects.h"
 #include "player/player.h"
 
@@ -47,8 +48,10 @@ int32_t PlayRecord(PlayerGlobals* g, const Record& r) {
     case JR_COSMETICPEN:
     case JR_GEOMETRICPEN: return CreatePenRecord(g, r);
     case JR_STROKEANDFILL: return StrokeAndFillRecord(g, r);
-    // Fonts, text, bitmaps and palettes: read and checked, not drawn yet.
-    case JR_DFONT: case JR_FONT: case JR_EXTTEXTOUT: case JR_STRETCHDIB: case JR_DIBPALETTE:
+    case JR_STRETCHDIB: return StretchDIBRecord(g, r);
+    case JR_DIBPALETTE: return DibPaletteRecord(g, r);
+    // Fonts and text: read and checked, not drawn yet.
+    case JR_DFONT: case JR_FONT: case JR_EXTTEXTOUT:
     case JR_WRITEDEV:
       return g->iError;
     default:

@@ -42,3 +42,6 @@ add_dependencies(player_vector gdimod_trace_driver gdimod_trace_ui)
 velq_test(player_vector_pages LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/vector_pages_test.cpp
           LIBS velq_graphics velq_print)
 add_dependencies(player_vector_pages Velq2tQ Velq2t Velq2t5 Velq2t1)
+# Bitmap playback: palettes, bitmaps and blits over the recording printer.
+velq_test(player_bitmap LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/bitmap_play_test.cpp LIBS velq_player)
+add_dependencies(player_bitmap gdimod_trace_driver gdimod_trace_ui)

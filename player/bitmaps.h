@@ -1,0 +1,57 @@
+// Bitmap playback: the palettes a job records once, the bitmaps rebuilt from their tiles or run-
+// length data as device-independent bitmaps, and the blit record that draws them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "finishing/journal/records.h"
+#include "platform/gdi/bitmaps.h"
+#include "player/player.h"
+
+namespace velq::player {
+
+// One palette of the job, filed under the journal position of its record.
+struct PaletteNode {
+  PaletteNode* next;
+  DWORD id;
+  WORD count;
+  DWORD fBitfields;
+  std::vector<DWORD> colours;
+};
+
+// A device-independent bitmap's header with room for the largest colour table.
+struct PlayerDib {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[256];
+  BITMAPINFO* info() { return reinterpret_cast<BITMAPINFO*>(this); }
+};
+
+// Entries of the colour table of a bit count: 2, 16, 256, 3 (masks) or none.
+uint32_t ColourTableEntries(unsigned bpp);
+// Bytes of one DIB row: padded to a multiple of four.
+uint64_t DibStride(unsigned bpp, uint64_t width);
+
+// ---- Palettes (record 29) ----
+int32_t DibPaletteRecord(PlayerGlobals* g, const journal::Record& r);
+// The palette filed under id, its record re-read from the journal when it is missing; NULL with
+// iError 1 when there is none.
+PaletteNode* GetPaletteObj(PlayerGlobals* g, DWORD id);
+void FreePaletteList(PlayerGlobals* g);
+
+// ---- Bitmaps ----
+// The encoded size of the bitmap-size list's entry; FALSE (iError 1) for an index beyond it.
+BOOL GrxBitmapSize(PlayerGlobals* g, DWORD index, uint64_t* size);
+// Rebuilds the bitmap: the header with its colour table, the image (allocated with malloc, freed
+// by jfFreeDIB) and the source rectangle (0, 0, width, rows). 0 or iError.
+int32_t jfGetDIB(PlayerGlobals* g, const journal::Bitmap& bm, PlayerDib* dib, uint8_t** image, RECT* source);
+void jfFreeDIB(PlayerDib* dib, uint8_t* image);
+// Exchanges rows so that the first becomes the last.
+void InvertDIBData(uint8_t* image, uint64_t rows, uint64_t stride);
+
+// ---- Blits (record 28) ----
+// The ternary raster operation of an 8-bit operation index.
+DWORD CompleteROP3(unsigned index);
+int32_t StretchDIBRecord(PlayerGlobals* g, const journal::Record& r);
+
+}  // namespace velq::player

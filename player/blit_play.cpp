@@ -1,0 +1,174 @@
+// Record 28: a blit of a recorded bitmap, a brush or neither, with its clip, its colour adjustment
+// and its stretch mode. A 1-bit bitmap drawn at its own size goes through a monochrome device
+// bitmap so that its two colours are the DC's text and background colours; every other bitmap is
+// a StretchDIBits. The DC's state is that of the logical page again after the record, drawn or not.
+#include <cstring>
+
+#include "platform/gdi/dc_state.h"
+#include "platform/gdi/drawing.h"
+#include "player/bitmaps.h"
+#include "player/geometry.h"
+#include "player/objects.h"
+
+namespace velq::player {
+
+using namespace journal;
+
+namespace {
+
+constexpr DWORD kTurned = 0x1;
+constexpr unsigned kRopBlackness = 0x00, kRopPatCopy = 0xF0, kRopWhiteness = 0xFF;
+constexpr int32_t kUnscaled = 1000;  // thousandths
+
+COLORREF ColourOf(const RGBQUAD& q) {
+  return static_cast<COLORREF>(q.rgbRed) | (static_cast<COLORREF>(q.rgbGreen) << 8) |
+         (static_cast<COLORREF>(q.rgbBlue) << 16);
+}
+
+// The record's state and what the clean-up gives back.
+struct BlitState {
+  PlayerDib dib{};
+  uint8_t* image = nullptr;
+  bool hasImage = false;
+  bool brushSelected = false;
+  bool adjusted = false;
+  COLORADJUSTMENT oldAdjustment{};
+  int oldStretchMode = 0;
+  HDC memory = nullptr;
+  HBITMAP mono = nullptr;
+  HGDIOBJ oldMono = nullptr;
+};
+
+// A 1 x n or n x 1 blit of a solid colour on a page scaled down: a one-unit line.
+int32_t DrawHairline(PlayerGlobals* g, const RectXYWH& d, COLORREF colour, uint64_t pos) {
+  POINT from{d.x, d.y}, to{d.x + d.width, d.y + d.height};
+  if ((g->dwPageFlags & kTurned) != 0) {
+    from = RotatePoint(g->iRotateExtent, g->dwPageFlags, from);
+    to = RotatePoint(g->iRotateExtent, g->dwPageFlags, to);
+  }
+  if (SaveDC(g->hdc) == 0) return FailAt(g, 1, "blit.hairline: SaveDC failed", pos);
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  BOOL ok = pen != nullptr && SelectObject(g->hdc, static_cast<HGDIOBJ>(pen)) != nullptr;
+  ok = ok && MoveToEx(g->hdc, from.x, from.y, nullptr) && LineTo(g->hdc, to.x, to.y);
+  RestoreDC(g->hdc, -1);
+  if (pen != nullptr) DeleteObject(static_cast<HGDIOBJ>(pen));
+  if (!ok) return FailAt(g, 1, "blit.hairline: the line cannot be drawn", pos);
+  return g->iError;
+}
+
+// Step 9 for a 1-bit bitmap at its own size: its bits in a monochrome device bitmap, drawn with the
+// text colour for bit 0 and the background colour for bit 1.
+int32_t DrawMonochrome(PlayerGlobals* g, BlitState& s, const RectXYWH& d, const RectXYWH& src, DWORD rop,
+                       uint64_t pos) {
+  const COLORREF c0 = ColourOf(s.dib.bmiColors[0]), c1 = ColourOf(s.dib.bmiColors[1]);
+  const RGBQUAD keep0 = s.dib.bmiColors[0], keep1 = s.dib.bmiColors[1];
+  s.dib.bmiColors[0] = RGBQUAD{0, 0, 0, 0};
+  s.dib.bmiColors[1] = RGBQUAD{255, 255, 255, 0};
+  const LONG rows = s.dib.bmiHeader.biHeight < 0 ? -s.dib.bmiHeader.biHeight : s.dib.bmiHeader.biHeight;
+  s.mono = CreateBitmap(s.dib.bmiHeader.biWidth, rows, 1, 1, nullptr);
+  BOOL ok = s.mono != nullptr &&
+            SetDIBits(g->hdc, s.mono, 0, static_cast<UINT>(rows), s.image, s.dib.info(), DIB_RGB_COLORS) == rows;
+  s.dib.bmiColors[0] = keep0;
+  s.dib.bmiColors[1] = keep1;
+  if (ok) s.memory = CreateCompatibleDC(g->hdc);
+  if (ok && s.memory != nullptr) s.oldMono = SelectObject(s.memory, static_cast<HGDIOBJ>(s.mono));
+  if (!ok || s.memory == nullptr || s.oldMono == nullptr)
+    return FailAt(g, 1, "blit.mono: the monochrome bitmap cannot be made", pos);
+  const COLORREF oldText = SetTextColor(g->hdc, c0), oldBk = SetBkColor(g->hdc, c1);
+  ok = BitBlt(g->hdc, d.x, d.y, d.width, d.height, s.memory, src.x, src.y, rop);
+  SetTextColor(g->hdc, oldText);
+  SetBkColor(g->hdc, oldBk);
+  if (!ok) return FailAt(g, 1, "blit.bitblt: BitBlt failed", pos);
+  return g->iError;
+}
+
+// Steps 6 to 9.
+int32_t DrawBlit(PlayerGlobals* g, const Record& r, BlitState& s, bool solid, COLORREF brushColour) {
+  const Blit& b = r.blit;
+  const unsigned index = b.rop & 0xFFu;
+  const DWORD rop = CompleteROP3(index);
+  const unsigned mode = (b.flags >> 5) & 0x7u;
+  s.oldStretchMode = SetStretchBltMode(g->hdc, mode >= 1 && mode <= 4 ? static_cast<int>(mode) : COLORONCOLOR);
+
+  RectXYWH d{b.dst[0], b.dst[1], b.dst[2], b.dst[3]};
+  RectXYWH src{b.src[0], b.src[1], b.src[2], b.src[3]};
+  const bool scaledDown = g->iScaleX < kUnscaled || g->iScaleY < kUnscaled;
+  if (scaledDown && (d.width == 1 || d.height == 1)) {
+    if (index == kRopPatCopy && solid) return DrawHairline(g, d, brushColour, r.pos);
+    if (index == kRopBlackness) return DrawHairline(g, d, 0x000000u, r.pos);
+    if (index == kRopWhiteness) return DrawHairline(g, d, 0xFFFFFFu, r.pos);
+  }
+  if ((g->dwPageFlags & kTurned) != 0) {
+    if (s.hasImage) return g->iError;  // a turned bitmap is not drawn yet
+    d = RotateRectC_XYWH(g, d);
+  }
+  if (!s.hasImage) {
+    if (!BitBlt(g->hdc, d.x, d.y, d.width, d.height, nullptr, 0, 0, rop))
+      return FailAt(g, 1, "blit.bitblt: BitBlt failed", r.pos);
+    return g->iError;
+  }
+  const BITMAPINFOHEADER& h = s.dib.bmiHeader;
+  const LONG rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  if (h.biBitCount == 1 && h.biCompression == BI_RGB && src.width == d.width && src.height == d.height)
+    return DrawMonochrome(g, s, d, src, rop, r.pos);
+  // The recorded source counts from the bitmap's top row; a bottom-up DIB's from its bottom row.
+  const int64_t ySrc = h.biHeight > 0 ? int64_t{rows} - src.y - src.height : int64_t{src.y};
+  if (ySrc < INT32_MIN || ySrc > INT32_MAX) return FailAt(g, 1, "blit.source: the source rectangle", r.pos);
+  if (StretchDIBits(g->hdc, d.x, d.y, d.width, d.height, src.x, static_cast<int>(ySrc), src.width, src.height,
+                    s.image, s.dib.info(), DIB_RGB_COLORS, rop) == 0)
+    return FailAt(g, 1, "blit.stretch: StretchDIBits failed", r.pos);
+  return g->iError;
+}
+
+}  // namespace
+
+DWORD CompleteROP3(unsigned index) { return static_cast<DWORD>(index & 0xFFu) << 16; }
+
+int32_t StretchDIBRecord(PlayerGlobals* g, const Record& r) {
+  const Blit& b = r.blit;
+  if (g->hdc == nullptr) return g->iError;
+  if (b.hasMask) return g->iError;  // masked blits: read and checked, not drawn yet
+  BlitState s;
+  bool solid = false, skip = false;
+  COLORREF brushColour = 0;
+  // 1. and 2. The clip, then the brush; a brush this player does not draw skips the record.
+  if (jfReadClippingList(g, b.clip) == 0 && b.brush != 0) {
+    const int32_t selected = jfSelectBrush(g, b.brush);
+    s.brushSelected = selected == 0;
+    skip = selected == kNotDrawn;
+    if (s.brushSelected) {
+      const BrushObject* o = jfGetBrush(g, b.brush);
+      solid = o != nullptr && o->lb.lbStyle == BS_SOLID;
+      if (solid) brushColour = o->lb.lbColor;
+    }
+  }
+  // 3. The colour adjustment.
+  if (g->iError == 0 && !skip && (b.flags & layout::kBlitColorAdjust) != 0) {
+    COLORADJUSTMENT ca{};
+    static_assert(sizeof(ca) == layout::kColorAdjustmentSize);
+    std::memcpy(&ca, b.colorAdjust.data(), sizeof(ca));
+    if (!GetColorAdjustment(g->hdc, &s.oldAdjustment) || !SetColorAdjustment(g->hdc, &ca))
+      FailAt(g, 1, "blit.coloradjust: the colour adjustment is refused", r.pos);
+    else
+      s.adjusted = true;
+  }
+  // 4. The source bitmap.
+  RECT whole{};
+  if (g->iError == 0 && !skip && b.hasSource) s.hasImage = jfGetDIB(g, b.source, &s.dib, &s.image, &whole) == 0;
+  // 5. to 9.
+  if (g->iError == 0 && !skip) DrawBlit(g, r, s, solid, brushColour);
+  // 10. Clean-up, whatever happened above.
+  SelectClipRgn(g->hdc, static_cast<HRGN>(g->hrgnClip));
+  if (s.oldStretchMode != 0) SetStretchBltMode(g->hdc, s.oldStretchMode);
+  if (s.adjusted) SetColorAdjustment(g->hdc, &s.oldAdjustment);
+  if (s.memory != nullptr) {
+    if (s.oldMono != nullptr) SelectObject(s.memory, s.oldMono);
+    DeleteDC(s.memory);
+  }
+  if (s.mono != nullptr) DeleteObject(static_cast<HGDIOBJ>(s.mono));
+  jfFreeDIB(&s.dib, s.image);
+  if (s.brushSelected) jfUnSelectBrush(g, b.brush);
+  return g->iError;
+}
+
+}  // namespace velq::player
