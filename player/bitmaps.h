@@ -49,6 +49,11 @@ void jfFreeDIB(PlayerDib* dib, uint8_t* image);
 // Exchanges rows so that the first becomes the last.
 void InvertDIBData(uint8_t* image, uint64_t rows, uint64_t stride);
 
+// ---- Pattern brushes ----
+struct BrushObject;
+// The brush's pattern from its recorded bitmap: a device bitmap of the printer DC. 0 or iError.
+int32_t MakePatternBrush(PlayerGlobals* g, BrushObject* o, const journal::Bitmap& bm);
+
 // ---- Blits (record 28) ----
 // The ternary raster operation of an 8-bit operation index.
 DWORD CompleteROP3(unsigned index);

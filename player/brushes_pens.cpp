@@ -5,6 +5,7 @@
 
 #include "finishing/journal/le.h"
 #include "platform/gdi/dc_state.h"
+#include "player/bitmaps.h"
 #include "player/objects.h"
 
 namespace velq::player {
@@ -53,7 +54,7 @@ int32_t CreateBrushRecord(PlayerGlobals* g, const Record& r) {
     o->crForeground = b.foreground & kRgbMask;
     o->crBackground = b.background & kRgbMask;
   }
-  // A pattern keeps its style only: its bitmap is drawn by the bitmap playback.
+  if (b.style == layout::kBrushPattern && MakePatternBrush(g, o, b.bitmap) != 0) RemovePlayerObject(kObjBrush, b.id);
   return g->iError;
 }
 

@@ -153,6 +153,34 @@ TEST_F(BitmapTest, RedWhiteMonochromeIsRedWhereItsBitsAreZero) {
   }
 }
 
+// A red/white 1-bit pattern brush is red where its bits are 0 as well: its bitmap is a device
+// bitmap of the printer DC in the palette's colours.
+TEST_F(BitmapTest, RedWhitePatternBrushIsRedWhereItsBitsAreZero) {
+  ASSERT_EQ(PlayPage([&](JournalBuilder& b) {
+              JBitmap bm;
+              bm.width = 8;
+              bm.height = 1;
+              bm.bpp = 1;
+              bm.paletteId = b.Palette({0x00FF0000, 0x00FFFFFF});
+              bm.rows = {{0xF0}};
+              JBlit blit;
+              blit.rop = 0xF0F0;
+              blit.brush = b.PatternBrush(bm);
+              blit.dst = {5, 6, 16, 16};
+              b.Blit(blit);
+            }),
+            0)
+      << debug_;
+  const auto blits = Blits();
+  ASSERT_EQ(blits.size(), 1u);
+  // Pixels 0-3 have bit 1 (white), 4-7 bit 0 (red), in the recording printer's own 24-bit
+  // layout (red, green, blue bytes).
+  std::string row;
+  for (int x = 0; x < 8; ++x) row += x < 4 ? "FFFFFF" : "FF0000";
+  EXPECT_EQ(FieldOf(blits[0], "bits"), "fmt5:8x1:" + row) << blits[0];
+  EXPECT_EQ(FieldOf(blits[0], "rop4"), "0xF0F0");
+}
+
 TEST_F(BitmapTest, BlitsWithoutASourceUseTheirBrushAndOperation) {
   ASSERT_EQ(PlayPage([&](JournalBuilder& b) {
               JBlit blit;
