@@ -49,6 +49,23 @@ void jfFreeDIB(PlayerDib* dib, uint8_t* image);
 // Exchanges rows so that the first becomes the last.
 void InvertDIBData(uint8_t* image, uint64_t rows, uint64_t stride);
 
+// ---- Turning (rotate_dib.cpp) ----
+// The bitmap turned by 90 degrees for the page (dwPageFlags bit 1, inverted for a bottom-up
+// source); out gets the turned header. The image is malloc'ed (FreeBitmapInfo); NULL with iError 1.
+uint8_t* RotateDIB(PlayerGlobals* g, const uint8_t* image, const BITMAPINFOHEADER& h, BITMAPINFOHEADER* out);
+void FreeBitmapInfo(uint8_t* rotated);
+// The direction RotateDIB turns a bitmap of header h in.
+int RotateDirection(const PlayerGlobals* g, const BITMAPINFOHEADER& h);
+// A source rectangle (left, top, right, bottom; rows from the top) of a bitmap of header h, turned
+// with it: it covers the same pixels in the turned bitmap.
+RECT TurnSourceRect(const BITMAPINFOHEADER& h, int direction, RECT r);
+// Run-length rows expanded into rows of stride bytes (the rest stays zero): one row each, never
+// past the row or the data; the end of the bitmap, or a delta escape, ends the expansion.
+BOOL UnCompress(const BITMAPINFOHEADER& h, uint64_t stride, const uint8_t* data, uint64_t size, uint8_t* out);
+// The data after the row, NULL at the end of the bitmap or of the data.
+const uint8_t* UnCompressLineRLE8(const uint8_t* data, const uint8_t* end, uint8_t* row, uint64_t width);
+const uint8_t* UnCompressLineRLE4(const uint8_t* data, const uint8_t* end, uint8_t* row, uint64_t width);
+
 // ---- Pattern brushes ----
 struct BrushObject;
 // The brush's pattern from its recorded bitmap: a device bitmap of the printer DC. 0 or iError.

@@ -37,6 +37,8 @@ struct BlitState {
   HDC memory = nullptr;
   HBITMAP mono = nullptr;
   HGDIOBJ oldMono = nullptr;
+  uint8_t* rotated = nullptr;  // the turned image, drawn in place of image
+  const uint8_t* bits() const { return rotated != nullptr ? rotated : image; }
 };
 
 // A 1 x n or n x 1 blit of a solid colour on a page scaled down: a one-unit line.
@@ -67,7 +69,7 @@ int32_t DrawMonochrome(PlayerGlobals* g, BlitState& s, const RectXYWH& d, const 
   const LONG rows = s.dib.bmiHeader.biHeight < 0 ? -s.dib.bmiHeader.biHeight : s.dib.bmiHeader.biHeight;
   s.mono = CreateBitmap(s.dib.bmiHeader.biWidth, rows, 1, 1, nullptr);
   BOOL ok = s.mono != nullptr &&
-            SetDIBits(g->hdc, s.mono, 0, static_cast<UINT>(rows), s.image, s.dib.info(), DIB_RGB_COLORS) == rows;
+            SetDIBits(g->hdc, s.mono, 0, static_cast<UINT>(rows), s.bits(), s.dib.info(), DIB_RGB_COLORS) == rows;
   s.dib.bmiColors[0] = keep0;
   s.dib.bmiColors[1] = keep1;
   if (ok) s.memory = CreateCompatibleDC(g->hdc);
@@ -99,8 +101,18 @@ int32_t DrawBlit(PlayerGlobals* g, const Record& r, BlitState& s, bool solid, CO
     if (index == kRopWhiteness) return DrawHairline(g, d, 0xFFFFFFu, r.pos);
   }
   if ((g->dwPageFlags & kTurned) != 0) {
-    if (s.hasImage) return g->iError;  // a turned bitmap is not drawn yet
     d = RotateRectC_XYWH(g, d);
+    if (s.hasImage) {
+      // The bitmap and its source rectangle turn together.
+      const int direction = RotateDirection(g, s.dib.bmiHeader);
+      const RECT t = TurnSourceRect(s.dib.bmiHeader, direction,
+                                    RECT{src.x, src.y, src.x + src.width, src.y + src.height});
+      BITMAPINFOHEADER turned{};
+      s.rotated = RotateDIB(g, s.image, s.dib.bmiHeader, &turned);
+      if (s.rotated == nullptr) return g->iError;
+      s.dib.bmiHeader = turned;
+      src = RectXYWH{t.left, t.top, t.right - t.left, t.bottom - t.top};
+    }
   }
   if (!s.hasImage) {
     if (!BitBlt(g->hdc, d.x, d.y, d.width, d.height, nullptr, 0, 0, rop))
@@ -115,7 +127,7 @@ int32_t DrawBlit(PlayerGlobals* g, const Record& r, BlitState& s, bool solid, CO
   const int64_t ySrc = h.biHeight > 0 ? int64_t{rows} - src.y - src.height : int64_t{src.y};
   if (ySrc < INT32_MIN || ySrc > INT32_MAX) return FailAt(g, 1, "blit.source: the source rectangle", r.pos);
   if (StretchDIBits(g->hdc, d.x, d.y, d.width, d.height, src.x, static_cast<int>(ySrc), src.width, src.height,
-                    s.image, s.dib.info(), DIB_RGB_COLORS, rop) == 0)
+                    s.bits(), s.dib.info(), DIB_RGB_COLORS, rop) == 0)
     return FailAt(g, 1, "blit.stretch: StretchDIBits failed", r.pos);
   return g->iError;
 }
@@ -166,6 +178,7 @@ int32_t StretchDIBRecord(PlayerGlobals* g, const Record& r) {
     DeleteDC(s.memory);
   }
   if (s.mono != nullptr) DeleteObject(static_cast<HGDIOBJ>(s.mono));
+  FreeBitmapInfo(s.rotated);
   jfFreeDIB(&s.dib, s.image);
   if (s.brushSelected) jfUnSelectBrush(g, b.brush);
   return g->iError;
