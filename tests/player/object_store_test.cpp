@@ -224,7 +224,7 @@ TEST_F(StoreTest, AFailedPathRecordLeavesTheDcAsThePageHadIt) {
          p.path.encoded = HexBytes("07 01 00 00 00 00 07 ff ff ff 7f ff ff ff 7f 07 ff ff ff 7f 00 00 00 00");
        }), 1},
       {"a mix of 0", record([&](JPathRecord& p) { p.mix = 0; }), 1},
-      {"a pattern brush, not drawn yet", record([&](JPathRecord& p) { p.brush = pattern; }), 0},
+      {"a pattern brush, drawn", record([&](JPathRecord& p) { p.brush = pattern; }), 0},
   };
   b.EndPage();
   Load(b.Build());
@@ -259,8 +259,8 @@ TEST_F(StoreTest, AFailedPathRecordLeavesTheDcAsThePageHadIt) {
     EXPECT_EQ(box.top, 10);
     EXPECT_EQ(box.right, 400);
     EXPECT_EQ(box.bottom, 400);
-    // Nothing is drawn from a record that fails or cannot be drawn.
-    EXPECT_EQ(DrawnPath() != "none", std::string(c.name) == "drawn");
+    // Nothing is drawn from a record that fails.
+    EXPECT_EQ(DrawnPath() != "none", c.error == 0);
   }
   EndPage(g_.hdc);
   EndDoc(g_.hdc);
