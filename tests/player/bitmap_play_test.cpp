@@ -202,6 +202,43 @@ TEST_F(BitmapTest, BlitsWithoutASourceUseTheirBrushAndOperation) {
   EXPECT_EQ(FieldOf(blits[1], "rop4"), "0x5555");
 }
 
+// A 1 x 100 PATCOPY of a solid brush on a page scaled down (2-up, upright and turned) becomes a
+// line; at full size it stays a blit.
+TEST_F(BitmapTest, HairlinesOnScaledPagesBecomeLines) {
+  struct Case {
+    const char* name;
+    bool twoUp;
+    uint16_t rotKind, rotPortrait;
+    const char* call;
+  } cases[] = {
+      {"full size", false, 0, 0, "ddi BitBlt"},
+      {"2-up", true, 2, 0, "ddi StrokePath"},
+      {"2-up turned", true, 1, 2, "ddi StrokePath"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearTrace();
+    JournalBuilder b = Builder();
+    if (c.twoUp) {
+      JJobFinish jf;  // 2 x 1, N-up
+      jf.wRotKind = c.rotKind;
+      jf.wRotPortrait = c.rotPortrait;
+      b.JobFinish(jf);
+    }
+    b.BeginPage();
+    JBlit blit;
+    blit.rop = 0xF0F0;
+    blit.brush = 0x80000000u | 0x0000FF;
+    blit.dst = {100, 100, 1, 100};
+    b.Blit(blit);
+    b.EndPage();
+    ASSERT_EQ(Play(Write(b.Build())), 0) << debug_;
+    const auto blits = Blits();
+    ASSERT_EQ(blits.size(), 1u);
+    EXPECT_EQ(blits[0].rfind(c.call, 0), 0u) << blits[0];
+  }
+}
+
 // The reader on its own: a journal with one blit, its record parsed, its bitmap rebuilt.
 class ReaderTest : public BitmapTest {
  protected:
