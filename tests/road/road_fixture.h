@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,7 +18,9 @@
 #include "graphics/driver_state.h"
 #include "graphics/mcb_cache.h"
 #include "platform/base/internal/text.h"
+#include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_objects.h"
 #include "platform/spooler/spooler.h"
 #include "tests/support/journal_lint.h"
 #include "tests/support/scratch_dir.h"
@@ -115,6 +118,31 @@ class RoadTest : public ::testing::Test {
   static std::vector<uint8_t> Bytes(const std::string& path) {
     const std::string b = ReadFileBytes(path);
     return std::vector<uint8_t>(b.begin(), b.end());
+  }
+
+  // A document of `pages` pages, each a rectangle and a line.
+  void PrintBoxes(HDC hdc, int pages) {
+    ASSERT_GT(StartDoc(hdc), 0) << GetLastError();
+    for (int i = 0; i < pages; ++i) {
+      ASSERT_GT(StartPage(hdc), 0) << GetLastError();
+      EXPECT_TRUE(Rectangle(hdc, 100 + i * 10, 100, 600, 400));
+      EXPECT_TRUE(MoveToEx(hdc, 50, 50, nullptr));
+      EXPECT_TRUE(LineTo(hdc, 700, 500));
+      ASSERT_GT(EndPage(hdc), 0) << GetLastError();
+    }
+    ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
+  }
+
+  // Record 4 of a journal, field by field by the format's names.
+  static std::map<std::string, uint32_t> Record4(const journal::Journal& j) {
+    std::map<std::string, uint32_t> out;
+    const uint8_t* p = j.bytes.data() + j.trailer.jobFinishPos + 1;
+    for (const journal::Field& f : journal::layout::kJobFinish) {
+      uint32_t v = 0;
+      for (int b = 0; b < f.width; ++b) v |= static_cast<uint32_t>(p[f.offset + b]) << (8 * b);
+      out[std::string(f.name)] = v;
+    }
+    return out;
   }
 
   std::unique_ptr<ScratchDir> scratch_;

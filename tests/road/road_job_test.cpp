@@ -3,11 +3,7 @@
 // names: the file, its record 4 and the abort.
 #include <sys/stat.h>
 
-#include <map>
-
 #include "model/devmode.h"
-#include "platform/gdi/drawing.h"
-#include "platform/gdi/gdi_objects.h"
 #include "tests/road/road_fixture.h"
 
 namespace {
@@ -15,32 +11,7 @@ namespace {
 using velq::test::RoadDc;
 using namespace velq::journal;
 
-class RoadJournalTest : public velq::test::RoadTest {
- protected:
-  // A document of `pages` pages, each a rectangle and a line.
-  void Print(HDC hdc, int pages) {
-    ASSERT_GT(StartDoc(hdc), 0) << GetLastError();
-    for (int i = 0; i < pages; ++i) {
-      ASSERT_GT(StartPage(hdc), 0) << GetLastError();
-      EXPECT_TRUE(Rectangle(hdc, 100 + i * 10, 100, 600, 400));
-      EXPECT_TRUE(MoveToEx(hdc, 50, 50, nullptr));
-      EXPECT_TRUE(LineTo(hdc, 700, 500));
-      ASSERT_GT(EndPage(hdc), 0) << GetLastError();
-    }
-    ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
-  }
-  // Record 4 of the journal, field by field by the format's names.
-  static std::map<std::string, uint32_t> Record4(const Journal& j) {
-    std::map<std::string, uint32_t> out;
-    const uint8_t* p = j.bytes.data() + j.trailer.jobFinishPos + 1;
-    for (const Field& f : layout::kJobFinish) {
-      uint32_t v = 0;
-      for (int b = 0; b < f.width; ++b) v |= static_cast<uint32_t>(p[f.offset + b]) << (8 * b);
-      out[std::string(f.name)] = v;
-    }
-    return out;
-  }
-};
+using RoadJournalTest = velq::test::RoadTest;
 
 // The journal file the module made: a "ZMT" name of the per-user temporary folder, the file
 // private to the user inside a folder that is.
@@ -56,15 +27,14 @@ void ExpectPrivateJournal(const std::string& path, const std::string& tempDir) {
   EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
-// A 2-up job with the model's rotation rule: the journal file decodes, passes the strict lint,
-// lists its two pages, and its record 4 holds the N-up layout with the rotation the model
-// answers and the border marks of the model's first border entry.
+// A 2-up job: the file the module named at STARTDOC is the one handed over, private to the user,
+// and it decodes, passes the strict lint and lists the two pages.
 TEST_F(RoadJournalTest, ATwoUpJobGivesAJournalFileThatDecodes) {
   std::vector<BYTE> dm = Devmode({{"iMultiImage", "1"}});
   reinterpret_cast<_CDEVMODE*>(dm.data())->iRotationRule = 0;
   RoadDc dc{CreateDC(dm)};
   ASSERT_NE(dc.hdc, nullptr);
-  Print(dc.hdc, 2);
+  PrintBoxes(dc.hdc, 2);
   const std::string path = HandedJournal();
   ASSERT_FALSE(path.empty()) << "no journal handed over";
   EXPECT_EQ(After("ev STARTDOC recording=1 journal=").rfind(path, 0), 0u) << "the file named at STARTDOC";
@@ -82,19 +52,6 @@ TEST_F(RoadJournalTest, ATwoUpJobGivesAJournalFileThatDecodes) {
   EXPECT_EQ(pages[0].entry.pageNo, 1);
   EXPECT_EQ(pages[1].entry.pageNo, 2);
 
-  std::map<std::string, uint32_t> want;
-  for (const Field& f : layout::kJobFinish) want[std::string(f.name)] = 0;
-  const std::map<std::string, uint32_t> set = {
-      {"wLayoutType", 3},     {"wNupColumns", 1},     {"wNupRows", 2},        {"wJobFinishFlags", 0x240},
-      {"wPosition", 0x24},    {"wRotKind", 1},        {"wRotPortrait", 2},    {"wRotLandscape", 1},
-      {"bRotFlip3", 1},       {"wRotMode", 1},        {"wRotPortrait2", 1},   {"wRotLandscape2", 2},
-      {"wAnglePortrait", 90}, {"wAngleLandscape", 90}, {"wBorderMarks", 21},
-      // the record's defaults: cells row by row, the pages in order, full scale, new sheets at
-      // paper and orientation changes
-      {"wPageLayoutKind", 1}, {"wPageOrder", 1},      {"wScalePercent", 100}, {"wPageChangeMode", 0x101}};
-  for (const auto& [k, v] : set) want[k] = v;
-  const std::map<std::string, uint32_t> got = Record4(j);
-  for (const auto& [k, v] : want) EXPECT_EQ(got.at(k), v) << k;
   std::filesystem::remove(path);
 }
 
