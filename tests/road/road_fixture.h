@@ -58,6 +58,7 @@ class RoadTest : public ::testing::Test {
         << GetLastError();
   }
   void TearDown() override {
+    VelqSpoolClearSink(kRoadModel);
     for (const char* v : {"VELQ_SPOOL_ROOT", "VELQ_REGISTRY_ROOT", "VELQ_TEMP_DIR", "VELQ_GDI_TRACE", "VELQ_GDI_SCRIPT"})
       unsetenv(v);
   }

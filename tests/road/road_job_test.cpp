@@ -3,6 +3,8 @@
 // names: the file, its record 4 and the abort.
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "model/devmode.h"
 #include "tests/road/road_fixture.h"
 
@@ -94,6 +96,123 @@ TEST_F(RoadJournalTest, APlainJobHasNoJournal) {
   const std::string ps = velq::test::ReadFileBytes(*scratch_ / "plain.ps");
   EXPECT_NE(ps.find("%!PS-Adobe"), std::string::npos) << "PostScript, not a journal";
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+}
+
+// The journal of a finished job, decoded; the test fails when there is none or it does not
+// pass the strict lint.
+struct Decoded {
+  std::vector<uint8_t> file;
+  Journal j;
+};
+::testing::AssertionResult Decode(const std::string& path, Decoded* d) {
+  if (path.empty()) return ::testing::AssertionFailure() << "no journal handed over";
+  const std::string bytes = velq::test::ReadFileBytes(path);
+  d->file.assign(bytes.begin(), bytes.end());
+  const std::string lint = velq::test::JournalLint(d->file, true);
+  if (!lint.empty()) return ::testing::AssertionFailure() << lint;
+  ParseError err;
+  if (!OpenJournal(d->file, d->j, &err)) return ::testing::AssertionFailure() << err.rule << " " << err.detail;
+  return ::testing::AssertionSuccess();
+}
+
+// ResetDCW between the pages from A4 to Letter: the DEVMODE of the reset (record 2) comes before
+// page 2's entry, and the page entries carry the two paper codes.
+TEST_F(RoadJournalTest, AResetBetweenPagesRecordsTheNewPaperForTheNextPage) {
+  const std::vector<BYTE> a4 = Devmode({{"iMultiImage", "1"}}, "A4");
+  const std::vector<BYTE> letter = Devmode({{"iMultiImage", "1"}}, "Letter");
+  const short a4Code = reinterpret_cast<const DEVMODEW*>(a4.data())->dmPaperSize;
+  const short letterCode = reinterpret_cast<const DEVMODEW*>(letter.data())->dmPaperSize;
+  ASSERT_NE(a4Code, letterCode);
+  RoadDc dc{CreateDC(a4)};
+  ASSERT_NE(dc.hdc, nullptr);
+  ASSERT_GT(StartDoc(dc.hdc), 0) << GetLastError();
+  ASSERT_GT(StartPage(dc.hdc), 0);
+  EXPECT_TRUE(Rectangle(dc.hdc, 10, 10, 300, 300));
+  ASSERT_GT(EndPage(dc.hdc), 0);
+  ASSERT_EQ(ResetDCW(dc.hdc, reinterpret_cast<const DEVMODEW*>(letter.data())), dc.hdc) << GetLastError();
+  ASSERT_GT(StartPage(dc.hdc), 0);
+  EXPECT_TRUE(Rectangle(dc.hdc, 20, 20, 300, 300));
+  ASSERT_GT(EndPage(dc.hdc), 0);
+  ASSERT_GT(EndDoc(dc.hdc), 0) << GetLastError();
+
+  Decoded d;
+  ASSERT_TRUE(Decode(HandedJournal(), &d));
+  std::vector<SummaryPage> pages;
+  ParseError err;
+  ASSERT_TRUE(ReadPageSummary(d.j, pages, nullptr, &err)) << err.rule;
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].resetPos, 0u) << "page 1 under the document's DEVMODE";
+  EXPECT_EQ(pages[0].entry.paperSize, a4Code);
+  ASSERT_NE(pages[1].resetPos, 0u) << "a record 2 before page 2";
+  EXPECT_LT(pages[1].resetPos, pages[1].entryPos);
+  EXPECT_GT(pages[1].resetPos, pages[0].entryPos);
+  EXPECT_EQ(pages[1].entry.paperSize, letterCode);
+  ASSERT_GE(pages[1].resetDevmode.size(), 80u);
+  EXPECT_EQ(static_cast<short>(pages[1].resetDevmode[78] | pages[1].resetDevmode[79] << 8), letterCode)
+      << "record 2's DEVMODE names the new paper";
+  std::filesystem::remove(HandedJournal());
+}
+
+// A sink that fails after some bytes: the journal gets no trailer, EndDoc fails, the module is
+// told to abort and deletes the file; the next document on the DC fails the same way.
+TEST_F(RoadJournalTest, AFailingSinkFailsTheDocumentAndLeavesNoJournal) {
+  RoadDc dc{CreateDC(Devmode({{"iMultiImage", "1"}}))};
+  ASSERT_NE(dc.hdc, nullptr);
+  ASSERT_TRUE(VelqSpoolSetFailingSink(velq::test::kRoadModel, 600, ERROR_DISK_FULL));
+  for (int doc = 0; doc < 2; ++doc) {
+    SCOPED_TRACE(doc);
+    unlink(tracePath_.c_str());
+    bool failed = StartDoc(dc.hdc) <= 0;
+    if (!failed) {
+      for (int i = 0; i < 3 && StartPage(dc.hdc) > 0; ++i) {
+        for (int k = 0; k < 20; ++k) Rectangle(dc.hdc, 10 + k, 10 + k, 300 + k, 300);
+        EndPage(dc.hdc);
+      }
+      failed = EndDoc(dc.hdc) <= 0;
+    }
+    EXPECT_TRUE(failed) << "the document failed";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    const std::string named = After("ev STARTDOC recording=1 journal=");
+    const std::string path = named.substr(0, named.find(' '));
+    ASSERT_FALSE(path.empty());
+    EXPECT_FALSE(Has("ev JOURNAL")) << "no journal handed to the player";
+    EXPECT_EQ(After("ev ABORTDOC deleted="), "1 " + path);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  VelqSpoolClearSink(velq::test::kRoadModel);
+}
+
+// Escapes of the application on a recording DC: a late 15221 naming another file, and short and
+// oversized inputs to the name escapes. The job records as if they had not come, and 15220 still
+// gives the module's file.
+TEST_F(RoadJournalTest, HostileEscapesOfTheApplicationChangeNothing) {
+  RoadDc dc{CreateDC(Devmode({{"iMultiImage", "1"}}))};
+  ASSERT_NE(dc.hdc, nullptr);
+  ASSERT_GT(StartDoc(dc.hdc), 0) << GetLastError();
+  const std::string named = After("ev STARTDOC recording=1 journal=");
+  const std::string path = named.substr(0, named.find(' '));
+  ASSERT_FALSE(path.empty());
+  const std::string other = *scratch_ / "other.jnl";
+  std::u16string late = velq::plat::FromUtf8(other);
+  late.resize(260, u'\0');
+  ExtEscape(dc.hdc, 15221, 520, reinterpret_cast<LPCSTR>(late.data()), 0, nullptr);
+  const std::vector<char> big(70000, 'x');
+  for (int esc : {15221, 15223, 15225, 15228}) {
+    ExtEscape(dc.hdc, esc, 1, big.data(), 0, nullptr);
+    ExtEscape(dc.hdc, esc, static_cast<int>(big.size()), big.data(), 0, nullptr);
+  }
+  char small[3] = {};
+  ExtEscape(dc.hdc, 15220, 0, nullptr, 3, small);
+  ASSERT_GT(StartPage(dc.hdc), 0);
+  EXPECT_TRUE(Rectangle(dc.hdc, 10, 10, 300, 300));
+  ASSERT_GT(EndPage(dc.hdc), 0);
+  ASSERT_GT(EndDoc(dc.hdc), 0) << GetLastError();
+  EXPECT_EQ(HandedJournal(), path) << "15220 gives the module's file";
+  EXPECT_FALSE(std::filesystem::exists(other));
+  Decoded d;
+  ASSERT_TRUE(Decode(path, &d));
+  EXPECT_EQ(d.j.trailer.pages, 1u);
+  std::filesystem::remove(path);
 }
 
 }  // namespace
