@@ -3,6 +3,7 @@
 // names: the file, its record 4 and the abort.
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <filesystem>
 
 #include "model/devmode.h"
@@ -212,6 +213,26 @@ TEST_F(RoadJournalTest, HostileEscapesOfTheApplicationChangeNothing) {
   Decoded d;
   ASSERT_TRUE(Decode(path, &d));
   EXPECT_EQ(d.j.trailer.pages, 1u);
+  std::filesystem::remove(path);
+}
+
+// The job's PIN of confidential printing reaches record 1's DEVMODE, which the replay needs; what
+// keeps it private is the file's mode, checked with the file.
+TEST_F(RoadJournalTest, RecordOneHoldsTheJobsPin) {
+  RoadDc dc{CreateDC(Devmode({{"iMultiImage", "1"}, {"iConfidentialPrint", "1"}, {"szPassword", "24680"}}))};
+  ASSERT_NE(dc.hdc, nullptr);
+  PrintBoxes(dc.hdc, 1);
+  const std::string path = HandedJournal();
+  Decoded d;
+  ASSERT_TRUE(Decode(path, &d));
+  ExpectPrivateJournal(path, tempDir_);
+  Record r1;
+  ParseError err;
+  ASSERT_TRUE(ParseRecord(ParseContext{d.j.bytes, &d.j.bitmapSizes}, 0, d.j.bytes.size(), r1, &err)) << err.rule;
+  ASSERT_EQ(r1.type, JR_DOCHEAD);
+  const size_t at = offsetof(_CDEVMODE, szPassword);
+  ASSERT_GE(r1.doc.devmode.size(), at + 6);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r1.doc.devmode.data() + at), 6), std::string("24680\0", 6));
   std::filesystem::remove(path);
 }
 
