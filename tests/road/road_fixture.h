@@ -45,15 +45,21 @@ class RoadTest : public ::testing::Test {
     // The DEVMODEs are built in-process from the model data of the build's folder.
     ASSERT_TRUE(graphics::SetDriverDirectory(plat::FromUtf8(VELQ_DRIVER_DIR_A).c_str()));
     driverDir_ = *scratch_ / "driver";
-    ASSERT_EQ(mkdir(driverDir_.c_str(), 0700), 0);
+    ASSERT_NO_FATAL_FAILURE(InstallCopy(kRoadModel, driverDir_, ""));
+  }
+  // A printer of the road's model named `name` whose driver folder `dir` is a copy of the
+  // build's family-A folder without the file `leaveOut` ("" for none), with the hand-off module.
+  void InstallCopy(const char16_t* name, const std::string& dir, const std::string& leaveOut) {
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(VELQ_DRIVER_DIR_A, ec))
-      if (e.is_regular_file()) std::filesystem::copy_file(e.path(), std::filesystem::path(driverDir_) / e.path().filename(), ec);
+      if (e.is_regular_file() && e.path().filename() != leaveOut)
+        std::filesystem::copy_file(e.path(), std::filesystem::path(dir) / e.path().filename(), ec);
     ASSERT_FALSE(ec) << ec.message();
-    std::filesystem::copy_file(VELQ_TEST_MODULE_DIR "/JfHandoffUi.DLL", driverDir_ + "/JfHandoffUi.DLL", ec);
+    std::filesystem::copy_file(VELQ_TEST_MODULE_DIR "/JfHandoffUi.DLL", dir + "/JfHandoffUi.DLL", ec);
     ASSERT_FALSE(ec) << ec.message();
-    const std::u16string dir = plat::FromUtf8(driverDir_);
-    ASSERT_TRUE(VelqInstallPrinter(kRoadModel, kRoadModel, dir.c_str(), u"Velq2t.DLL", kHandoffUi, nullptr, nullptr,
+    const std::u16string wdir = plat::FromUtf8(dir);
+    ASSERT_TRUE(VelqInstallPrinter(name, kRoadModel, wdir.c_str(), u"Velq2t.DLL", kHandoffUi, nullptr, nullptr,
                                    nullptr))
         << GetLastError();
   }
@@ -82,8 +88,8 @@ class RoadTest : public ::testing::Test {
   }
 
   // A printer DC of the road's printer with that DEVMODE (empty: the printer's default).
-  HDC CreateDC(const std::vector<BYTE>& dm) {
-    HDC hdc = CreateDCW(u"winspool", kRoadModel, nullptr,
+  HDC CreateDC(const std::vector<BYTE>& dm, const char16_t* printer = kRoadModel) {
+    HDC hdc = CreateDCW(u"winspool", printer, nullptr,
                         dm.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dm.data()));
     EXPECT_NE(hdc, nullptr) << GetLastError();
     return hdc;
