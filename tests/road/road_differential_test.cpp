@@ -1,7 +1,7 @@
 // The differential job: the same drawing printed once to a printer whose graphics DLL is the
 // recording test driver, declaring the hooks and capabilities of a recording PDEV, and once
-// recorded on the road's printer. The paths of the journal's records 30, decoded with the format
-// library, equal those of the path calls the test driver received, call by call.
+// recorded on the road's printer. The paths and clips of the journal's records 30, decoded with
+// the format library, equal those of the path calls the test driver received, call by call.
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -19,13 +19,15 @@ using namespace velq::journal;
 constexpr char16_t kTwin[] = u"Trace Twin";
 
 // One path call: stroke (1), fill (2) or both (3), and its points in sixteenths.
+// The clip as "none", "rect l,t,r,b" or, for a complex clip, "path" with the outline's points.
 struct PathCall {
   int kind = 0;
   std::vector<std::pair<int64_t, int64_t>> points;
+  std::string clip;
   bool operator==(const PathCall&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const PathCall& c) {
-  os << "kind " << c.kind << ":";
+  os << "kind " << c.kind << " clip " << c.clip << ":";
   for (const auto& [x, y] : c.points) os << " " << x / 16.0 << "," << y / 16.0;
   return os;
 }
@@ -41,6 +43,44 @@ std::vector<std::pair<int64_t, int64_t>> TracePoints(const std::string& text) {
     out.emplace_back(std::llround(x * 16), std::llround(y * 16));
   }
   return out;
+}
+
+std::string PointText(const std::vector<std::pair<int64_t, int64_t>>& points) {
+  std::string out;
+  for (const auto& [x, y] : points) out += " " + std::to_string(x) + "," + std::to_string(y);
+  return out;
+}
+
+// The clip of a trace line: "clip=T(...)", "clip=R(l,t,r,b)" or "clip=C(bounds)[rects]{path}".
+std::string TraceClip(const std::string& line) {
+  const size_t at = line.find(" clip=");
+  if (at == std::string::npos) return "?";
+  const char kind = line[at + 6];
+  if (kind == 'T') return "none";
+  const size_t open = line.find('(', at), close = line.find(')', at);
+  if (kind == 'R') return "rect " + line.substr(open + 1, close - open - 1);
+  const size_t lb = line.find("]{", close), rb = line.find('}', lb);
+  return "path" + PointText(TracePoints(line.substr(lb + 2, rb - lb - 2)));
+}
+
+std::string JournalClip(const Clip& c) {
+  auto rect = [](int32_t l, int32_t t, int32_t r, int32_t b) {
+    return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b);
+  };
+  switch (c.kind) {
+    case kClipNone: return "none";
+    case kClipRect: return "rect " + rect(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+    case kClipPath: {
+      std::vector<Subpath> subpaths;
+      PathError perr;
+      EXPECT_TRUE(DecodePath(c.path.data, subpaths, &perr)) << perr.what;
+      std::vector<std::pair<int64_t, int64_t>> points;
+      for (const Subpath& s : subpaths)
+        for (const PathPoint& p : s.points) points.emplace_back(p.x, p.y);
+      return "path" + PointText(points);
+    }
+    default: return "kind " + std::to_string(c.kind);
+  }
 }
 
 class RoadDifferentialTest : public velq::test::RoadTest {
@@ -117,6 +157,7 @@ class RoadDifferentialTest : public velq::test::RoadTest {
       const size_t at = line.find(" path={"), end = line.find('}', at);
       if (at == std::string::npos || end == std::string::npos) continue;
       c.points = TracePoints(line.substr(at + 7, end - at - 7));
+      c.clip = TraceClip(line);
       out.push_back(c);
     }
     return out;
@@ -136,6 +177,7 @@ class RoadDifferentialTest : public velq::test::RoadTest {
       if (r.type == JR_STROKEANDFILL) {
         PathCall c;
         c.kind = r.path.flags & (layout::kPathStroke | layout::kPathFill);
+        c.clip = JournalClip(r.path.clip);
         std::vector<Subpath> subpaths;
         PathError perr;
         EXPECT_TRUE(DecodePath(r.path.path.data, subpaths, &perr)) << perr.what;
