@@ -3,10 +3,14 @@
 // names: the file, its record 4 and the abort.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 
+#include "finishing/journal/path.h"
 #include "model/devmode.h"
+#include "platform/gdi/dc_state.h"
 #include "tests/road/road_fixture.h"
 
 namespace {
@@ -234,6 +238,56 @@ TEST_F(RoadJournalTest, RecordOneHoldsTheJobsPin) {
   ASSERT_GE(r1.doc.devmode.size(), at + 6);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r1.doc.devmode.data() + at), 6), std::string("24680\0", 6));
   std::filesystem::remove(path);
+}
+
+// A geometric pen under a non-uniform world transform: the core refuses the stroke and the GDI
+// client widens the path itself, so the journal holds a fill of the widened outline and no stroke.
+TEST_F(RoadJournalTest, AGeometricStrokeUnderAStretchIsRecordedAsItsWidenedOutline) {
+  RoadDc dc{CreateDC(Devmode({{"iMultiImage", "1"}}))};
+  ASSERT_NE(dc.hdc, nullptr);
+  ASSERT_GT(StartDoc(dc.hdc), 0) << GetLastError();
+  ASSERT_GT(StartPage(dc.hdc), 0);
+  ASSERT_EQ(SetGraphicsMode(dc.hdc, GM_ADVANCED), GM_COMPATIBLE);
+  const XFORM stretch{2.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+  ASSERT_TRUE(SetWorldTransform(dc.hdc, &stretch));
+  LOGBRUSH lb{BS_SOLID, 0, 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 20, &lb, 0, nullptr);
+  ASSERT_NE(pen, nullptr);
+  HGDIOBJ old = SelectObject(dc.hdc, pen);
+  EXPECT_TRUE(MoveToEx(dc.hdc, 100, 300, nullptr));
+  EXPECT_TRUE(LineTo(dc.hdc, 600, 300));
+  SelectObject(dc.hdc, old);
+  DeleteObject(pen);
+  ASSERT_GT(EndPage(dc.hdc), 0);
+  ASSERT_GT(EndDoc(dc.hdc), 0) << GetLastError();
+
+  Decoded d;
+  ASSERT_TRUE(Decode(HandedJournal(), &d));
+  std::vector<PathRecord> paths;
+  const ParseContext ctx{d.j.bytes, &d.j.bitmapSizes};
+  for (uint64_t pos = 0; pos < d.j.trailer.summaryPos;) {
+    Record r;
+    ParseError err;
+    ASSERT_TRUE(ParseRecord(ctx, pos, d.j.trailer.summaryPos, r, &err)) << err.rule;
+    if (r.type == JR_STROKEANDFILL) paths.push_back(r.path);
+    pos = r.end;
+  }
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0].flags & (layout::kPathStroke | layout::kPathFill), layout::kPathFill);
+  std::vector<Subpath> subpaths;
+  PathError perr;
+  ASSERT_TRUE(DecodePath(paths[0].path.data, subpaths, &perr)) << perr.what;
+  int64_t x0 = INT64_MAX, x1 = INT64_MIN, y0 = INT64_MAX, y1 = INT64_MIN;
+  for (const Subpath& sp : subpaths)
+    for (const PathPoint& p : sp.points) {
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+  // The line from 200 to 1200 device units, the pen's 20 units across it (in sixteenths).
+  EXPECT_EQ(x0, 200 * 16);
+  EXPECT_EQ(x1, 1200 * 16);
+  EXPECT_EQ(y1 - y0, 20 * 16);
+  EXPECT_EQ((y0 + y1) / 2, 300 * 16);
+  std::filesystem::remove(HandedJournal());
 }
 
 }  // namespace
