@@ -167,10 +167,12 @@ class RoadDifferentialTest : public velq::test::RoadTest {
   static std::vector<PathCall> JournalCalls(const Journal& j) {
     std::vector<PathCall> out;
     const ParseContext ctx{j.bytes, &j.bitmapSizes};
-    for (uint64_t pos = 0; pos < j.trailer.summaryPos;) {
+    // The page records end where the bitmap-size list begins.
+    const uint64_t limit = j.trailer.bitmapListPos != 0 ? j.trailer.bitmapListPos : j.trailer.summaryPos;
+    for (uint64_t pos = 0; pos < limit;) {
       Record r;
       ParseError err;
-      if (!ParseRecord(ctx, pos, j.trailer.summaryPos, r, &err)) {
+      if (!ParseRecord(ctx, pos, limit, r, &err)) {
         ADD_FAILURE() << "record at " << pos << ": " << err.rule;
         break;
       }

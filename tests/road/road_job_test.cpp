@@ -265,10 +265,11 @@ TEST_F(RoadJournalTest, AGeometricStrokeUnderAStretchIsRecordedAsItsWidenedOutli
   ASSERT_TRUE(Decode(HandedJournal(), &d));
   std::vector<PathRecord> paths;
   const ParseContext ctx{d.j.bytes, &d.j.bitmapSizes};
-  for (uint64_t pos = 0; pos < d.j.trailer.summaryPos;) {
+  const uint64_t limit = d.j.trailer.bitmapListPos != 0 ? d.j.trailer.bitmapListPos : d.j.trailer.summaryPos;
+  for (uint64_t pos = 0; pos < limit;) {
     Record r;
     ParseError err;
-    ASSERT_TRUE(ParseRecord(ctx, pos, d.j.trailer.summaryPos, r, &err)) << err.rule;
+    ASSERT_TRUE(ParseRecord(ctx, pos, limit, r, &err)) << err.rule;
     if (r.type == JR_STROKEANDFILL) paths.push_back(r.path);
     pos = r.end;
   }
