@@ -1,6 +1,7 @@
 // Jobs of an application on a family-A printer with job finishing on, through the GDI client,
 // the graphics DLL and the job-finishing core into the journal file that the hand-off module
-// names: the file, its record 4 and the abort.
+// names: the file and its privacy, the abort, a reset between pages, a failing sink, hostile
+// escapes, the PIN and the stroke fallback.
 #include <sys/stat.h>
 
 #include <algorithm>
