@@ -82,7 +82,11 @@ void BeginJournalJob(PDEVHEADER* pdev, JobFinishState* st) {
 BOOL jfStartDoc(SURFOBJ* pso, LPWSTR, DWORD) {
   PDEVHEADER* pdev = PdevOfSurface(pso);
   JobFinishState* st = LiveStateOf(pdev);
-  if (st == nullptr) return FALSE;
+  if (st == nullptr) {
+    // A recording stopped for good refuses every later document with the reason it stopped.
+    if (const JobFinishState* stopped = StateOf(pdev)) SetLastError(stopped->dwError);
+    return FALSE;
+  }
   if ((st->dwDocFlags & kDocStarted) != 0) return TRUE;
   if (st->lpJournalName == nullptr) return Poison(st, ERROR_PRINT_CANCELLED);
   BeginJournalJob(pdev, st);

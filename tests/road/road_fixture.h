@@ -1,0 +1,167 @@
+// The recording road: a family-A printer whose driver folder is a copy of the build's family-A
+// folder with the test hand-off module as its printer interface DLL, printed to through the GDI
+// client. The module names the journal file in the trace; the test reads it from there.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "finishing/journal/records.h"
+#include "graphics/driver_state.h"
+#include "graphics/mcb_cache.h"
+#include "platform/base/internal/text.h"
+#include "platform/gdi/drawing.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/spooler/spooler.h"
+#include "tests/support/journal_lint.h"
+#include "tests/support/scratch_dir.h"
+#include "tools/print/job_settings.h"
+
+namespace velq::test {
+
+inline constexpr char16_t kRoadModel[] = u"TOVAR QN-410 PS";
+inline constexpr char16_t kHandoffUi[] = u"JfHandoffUi.DLL";
+
+class RoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = std::make_unique<ScratchDir>("road");
+    setenv("VELQ_SPOOL_ROOT", (*scratch_ / "spool").c_str(), 1);
+    setenv("VELQ_REGISTRY_ROOT", (*scratch_ / "registry").c_str(), 1);
+    tempDir_ = *scratch_ / "tmp";
+    setenv("VELQ_TEMP_DIR", tempDir_.c_str(), 1);
+    tracePath_ = *scratch_ / "trace.txt";
+    setenv("VELQ_GDI_TRACE", tracePath_.c_str(), 1);
+    unsetenv("VELQ_GDI_SCRIPT");
+    // The DEVMODEs are built in-process from the model data of the build's folder.
+    ASSERT_TRUE(graphics::SetDriverDirectory(plat::FromUtf8(VELQ_DRIVER_DIR_A).c_str()));
+    driverDir_ = *scratch_ / "driver";
+    ASSERT_NO_FATAL_FAILURE(InstallCopy(kRoadModel, driverDir_, ""));
+  }
+  // A printer of the road's model named `name` whose driver folder `dir` is a copy of the
+  // build's family-A folder without the file `leaveOut` ("" for none), with the hand-off module.
+  void InstallCopy(const char16_t* name, const std::string& dir, const std::string& leaveOut) {
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(VELQ_DRIVER_DIR_A, ec))
+      if (e.is_regular_file() && e.path().filename() != leaveOut)
+        std::filesystem::copy_file(e.path(), std::filesystem::path(dir) / e.path().filename(), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::filesystem::copy_file(VELQ_TEST_MODULE_DIR "/JfHandoffUi.DLL", dir + "/JfHandoffUi.DLL", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::u16string wdir = plat::FromUtf8(dir);
+    ASSERT_TRUE(VelqInstallPrinter(name, kRoadModel, wdir.c_str(), u"Velq2t.DLL", kHandoffUi, nullptr, nullptr,
+                                   nullptr))
+        << GetLastError();
+  }
+  void TearDown() override {
+    VelqSpoolClearSink(kRoadModel);
+    for (const char* v : {"VELQ_SPOOL_ROOT", "VELQ_REGISTRY_ROOT", "VELQ_TEMP_DIR", "VELQ_GDI_TRACE", "VELQ_GDI_SCRIPT"})
+      unsetenv(v);
+  }
+
+  // The job's DEVMODE as the print command builds it, with document options by name or id.
+  static std::vector<BYTE> Devmode(const std::vector<print::Assignment>& options, const std::string& paper = "") {
+    _MCB* mcb = graphics::GetModelDataControlBlock(kRoadModel, nullptr, nullptr);
+    EXPECT_NE(mcb, nullptr);
+    if (mcb == nullptr) return {};
+    std::vector<BYTE> image(reinterpret_cast<BYTE*>(mcb->lpDefaultDM),
+                            reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
+    print::JobSettings s;
+    s.document = options;
+    s.paper = paper;
+    print::SettingsReport report;
+    std::string why;
+    std::vector<BYTE> dm;
+    EXPECT_TRUE(print::BuildJobDevmode(mcb, s, reinterpret_cast<_CDEVMODE*>(image.data()), &dm, &report, &why))
+        << why;
+    return dm;
+  }
+
+  // A printer DC of the road's printer with that DEVMODE (empty: the printer's default).
+  HDC CreateDC(const std::vector<BYTE>& dm, const char16_t* printer = kRoadModel) {
+    HDC hdc = CreateDCW(u"winspool", printer, nullptr,
+                        dm.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dm.data()));
+    EXPECT_NE(hdc, nullptr) << GetLastError();
+    return hdc;
+  }
+
+  // StartDocW with a document name and no output name of the application's.
+  static int StartDoc(HDC hdc, const char16_t* doc = u"Road") {
+    DOCINFOW di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = doc;
+    return StartDocW(hdc, &di);
+  }
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> out;
+    std::istringstream in(ReadFileBytes(tracePath_));
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+  // The text after prefix of the trace's first line that starts with it ("" for none).
+  std::string After(const std::string& prefix) const {
+    for (const std::string& line : Lines())
+      if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    return "";
+  }
+  bool Has(const std::string& prefix) const {
+    for (const std::string& line : Lines())
+      if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+  // The journal file the module handed over at ENDDOCPOST ("" when none).
+  std::string HandedJournal() const { return After("ev JOURNAL "); }
+  static std::vector<uint8_t> Bytes(const std::string& path) {
+    const std::string b = ReadFileBytes(path);
+    return std::vector<uint8_t>(b.begin(), b.end());
+  }
+
+  // A document of `pages` pages, each a rectangle and a line.
+  void PrintBoxes(HDC hdc, int pages) {
+    ASSERT_GT(StartDoc(hdc), 0) << GetLastError();
+    for (int i = 0; i < pages; ++i) {
+      ASSERT_GT(StartPage(hdc), 0) << GetLastError();
+      EXPECT_TRUE(Rectangle(hdc, 100 + i * 10, 100, 600, 400));
+      EXPECT_TRUE(MoveToEx(hdc, 50, 50, nullptr));
+      EXPECT_TRUE(LineTo(hdc, 700, 500));
+      ASSERT_GT(EndPage(hdc), 0) << GetLastError();
+    }
+    ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
+  }
+
+  // Record 4 of a journal, field by field by the format's names.
+  static std::map<std::string, uint32_t> Record4(const journal::Journal& j) {
+    std::map<std::string, uint32_t> out;
+    const uint8_t* p = j.bytes.data() + j.trailer.jobFinishPos + 1;
+    for (const journal::Field& f : journal::layout::kJobFinish) {
+      uint32_t v = 0;
+      for (int b = 0; b < f.width; ++b) v |= static_cast<uint32_t>(p[f.offset + b]) << (8 * b);
+      out[std::string(f.name)] = v;
+    }
+    return out;
+  }
+
+  std::unique_ptr<ScratchDir> scratch_;
+  std::string driverDir_, tempDir_, tracePath_;
+};
+
+// Deletes a DC at the end of a scope.
+struct RoadDc {
+  HDC hdc;
+  ~RoadDc() {
+    if (hdc) DeleteDC(hdc);
+  }
+};
+
+}  // namespace velq::test
