@@ -47,8 +47,10 @@ int32_t PlayRecord(PlayerGlobals* g, const Record& r) {
     case JR_COSMETICPEN:
     case JR_GEOMETRICPEN: return CreatePenRecord(g, r);
     case JR_STROKEANDFILL: return StrokeAndFillRecord(g, r);
-    // Fonts, text, bitmaps and palettes: read and checked, not drawn yet.
-    case JR_DFONT: case JR_FONT: case JR_EXTTEXTOUT: case JR_STRETCHDIB: case JR_DIBPALETTE:
+    case JR_DFONT:
+    case JR_FONT: return CreateDFontRecord(g, r);
+    // Text, bitmaps and palettes: read and checked, not drawn yet.
+    case JR_EXTTEXTOUT: case JR_STRETCHDIB: case JR_DIBPALETTE:
     case JR_WRITEDEV:
       return g->iError;
     default:

@@ -1,0 +1,300 @@
+// Fonts in the player: the angles of jf_atan, the LOGFONTW that record 11 builds, the realisation
+// with its page turn and character-set retries over the recording printer, and the font cache.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+#include "platform/base/strings.h"
+#include "platform/gdi/fonts.h"
+#include "player/objects.h"
+#include "tests/player/vector_fixture.h"
+#include "tests/support/cyrillic_font.h"
+
+namespace {
+
+using namespace velq::test;
+namespace vp = velq::player;
+namespace plat = velq::plat;
+
+TEST(JfAtan, TenthsOfADegreeRoundedAwayFromZero) {
+  // y grows downwards: a vector with negative y points up, at a positive angle.
+  const double deg = std::numbers::pi / 180.0;
+  struct Case {
+    double x, y;
+    LONG want;
+  } cases[] = {
+      {0, -5, 900}, {0, 5, -900}, {0, 0, 0},                 // x = 0
+      {1, -573, 899}, {1, 573, -899},                        // 90 - atan(1/573) = 89.90000 degrees
+      {1, -574, 900}, {1, 574, -900}, {-1, -574, 900},       // beyond 573: straight up or down
+      {10, 0, 0}, {-10, 0, 1800},                            // along the axis
+      {5, -5, 450}, {-5, -5, 1350}, {-5, 5, -1350}, {5, 5, -450},  // the four quadrants
+      {1000, -1000 * std::tan(12.56 * deg), 126},            // 125.6 tenths
+      {1000, 1000 * std::tan(12.56 * deg), -126},            // -125.6: away from zero, not -125
+      {1000, -1000 * std::tan(12.54 * deg), 125},            // 125.4
+      {1000, 1000 * std::tan(12.54 * deg), -125},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vp::jf_atan(c.x, c.y), c.want) << c.x << ", " << c.y;
+}
+
+class FontTest : public VectorTest {
+ protected:
+  void Load(const ByteVec& bytes) {
+    path_ = Write(bytes);
+    g_.lpszJournal = path_.c_str();
+    g_.hJournal = vp::jfOpenFile(&g_, path_.c_str(), FALSE);
+    if (g_.iError == 0) vp::CheckJournalTrailer(&g_);
+    if (g_.iError == 0) vp::LoadJournal(&g_);
+    ASSERT_EQ(g_.iError, 0) << g_.errorRule;
+    g_.hdc = CreateDCW(u"winspool", u"P", nullptr, nullptr);
+    ASSERT_NE(g_.hdc, nullptr);
+    vp::InitMRUCaches(&g_);
+  }
+  void TearDown() override {
+    vp::DeleteMRUObjects(&g_);
+    vp::CleanUpHashTables(&g_);
+    if (g_.hdc != nullptr) DeleteDC(g_.hdc);
+    vp::jfCloseFile(g_.hJournal);
+    for (const std::string& f : added_) RemoveFontResourceW(plat::FromUtf8(f).c_str());
+    VectorTest::TearDown();
+  }
+  // One page of the given fonts; their ids.
+  std::vector<DWORD> LoadFonts(const std::vector<JFont>& fonts) {
+    JournalBuilder b = Builder();
+    b.BeginPage();
+    std::vector<DWORD> ids;
+    for (const JFont& f : fonts) ids.push_back(b.Font(f));
+    b.EndPage();
+    Load(b.Build());
+    return ids;
+  }
+  velq::journal::Record RecordAt(uint32_t pos) {
+    velq::journal::Record r;
+    const velq::journal::ParseContext ctx{g_.journal.bytes, &g_.journal.bitmapSizes};
+    velq::journal::ParseError e;
+    EXPECT_TRUE(velq::journal::ParseRecord(ctx, pos, g_.journal.trailer.summaryPos, r, &e)) << e.detail;
+    return r;
+  }
+  vp::FontObject* Object(DWORD id) { return static_cast<vp::FontObject*>(vp::GetPlayerObject(vp::kObjFont, id)); }
+  // The LOGFONTW the handle of a font was made with.
+  LOGFONTW Made(DWORD id) {
+    LOGFONTW lf{};
+    vp::FontObject* o = Object(id);
+    EXPECT_TRUE(o != nullptr && o->hFont != nullptr);
+    if (o != nullptr && o->hFont != nullptr) EXPECT_EQ(GetObjectW(static_cast<HGDIOBJ>(o->hFont), sizeof lf, &lf), int{sizeof lf});
+    return lf;
+  }
+  int32_t Select(DWORD id) {
+    const int32_t e = vp::jfSelectFont(&g_, id);
+    vp::jfUnSelectFont(&g_, id);
+    return e;
+  }
+  void AddCyrillic(const std::u16string& family) {
+    const std::string file = Path(plat::ToUtf8(family) + ".ttf");
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << MakeCyrillicOnlyFont(family);
+    }
+    ASSERT_EQ(AddFontResourceW(plat::FromUtf8(file).c_str()), 1);
+    added_.push_back(file);
+  }
+
+  std::string path_;
+  vp::PlayerGlobals g_;
+  std::vector<std::string> added_;
+};
+
+TEST_F(FontTest, TheLogFontComesFromTheHeader) {
+  struct Case {
+    const char* name;
+    JFont font;
+    LONG height, width, escapement, orientation;
+  } cases[] = {
+      // The em of 2048 units through the identity; the width keeps the face's own proportion.
+      {"identity", {}, -2048, 0, 0, 0},
+      // A scale of 1/100 both ways: 20.48 units high, the proportion unchanged.
+      {"scaled", {.transform = {0.01f, 0, 0, 0.01f, 0, 0}}, -20, 0, 0, 0},
+      // Twice as wide as high: lw = 1000 x 0.02 = 20.
+      {"wide", {.transform = {0.02f, 0, 0, 0.01f, 0, 0}}, -20, 20, 0, 0},
+      // 41 x 0.5 = 20.5: rounded away from zero.
+      {"half", {.unitsPerEm = 41, .transform = {0.5f, 0, 0, 0.5f, 0, 0}}, -21, 0, 0, 0},
+      // Turned a quarter left (y down): the baseline (M11, M12) = (0, -1) points up.
+      {"quarter", {.transform = {0, -0.01f, 0.01f, 0, 0, 0}}, -20, 0, 900, 900},
+      // The first run's extents give the escapement; the orientation stays the transform's.
+      {"extents", {.transform = {0, -0.01f, 0.01f, 0, 0, 0}, .extentX = 100, .extentY = 100}, -20, 0, -450, 900},
+      {"extent y only", {.extentY = -30}, -2048, 0, 900, 0},
+      // The translation is added to the baseline vector: (1 + 0, 0 - 1) is 45 degrees up.
+      {"translated", {.transform = {1, 0, 0, 1, 0, -1}}, -2048, 0, 450, 450},
+  };
+  std::vector<JFont> fonts;
+  for (const Case& c : cases) fonts.push_back(c.font);
+  const std::vector<DWORD> ids = LoadFonts(fonts);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_EQ(vp::CreateDFontRecord(&g_, RecordAt(ids[i])), 0) << g_.errorRule;
+    const vp::FontObject* o = Object(ids[i]);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->id, ids[i]);
+    EXPECT_EQ(o->lf.lfHeight, cases[i].height);
+    EXPECT_EQ(o->lf.lfWidth, cases[i].width);
+    EXPECT_EQ(o->lf.lfEscapement, cases[i].escapement);
+    EXPECT_EQ(o->lf.lfOrientation, cases[i].orientation);
+    EXPECT_EQ(std::u16string(o->lf.lfFaceName), u"Arial");
+  }
+}
+
+TEST_F(FontTest, StyleFaceAndSubstitutionList) {
+  JFont styled{.weight = 700, .style = 0x13, .charSet = 204, .outPrecision = 8, .clipPrecision = 0x10, .quality = 2,
+               .pitchAndFamily = 0x22, .face = u"VelqStyled"};
+  JFont device{.deviceFont = 1, .face = u"Courier", .subst = {0x2022, 0x41, 0x2019}};
+  JFont notDevice{.face = u"Courier", .subst = {0x2022, 0x41}};
+  JFont longName{.face = std::u16string(40, u'x')};
+  JFont embedded{.embeddedFont = 1};
+  const std::vector<DWORD> ids = LoadFonts({styled, device, notDevice, longName, embedded});
+  for (DWORD id : ids) ASSERT_EQ(vp::CreateDFontRecord(&g_, RecordAt(id)), 0) << g_.errorRule;
+
+  const LOGFONTW& s = Object(ids[0])->lf;
+  EXPECT_EQ(s.lfWeight, 700);
+  EXPECT_EQ(s.lfItalic, 1);
+  EXPECT_EQ(s.lfUnderline, 1);
+  EXPECT_EQ(s.lfStrikeOut, 1);
+  EXPECT_EQ(s.lfCharSet, 204);
+  EXPECT_EQ(s.lfOutPrecision, 8);
+  EXPECT_EQ(s.lfClipPrecision, 0x10);
+  EXPECT_EQ(s.lfQuality, 2);
+  EXPECT_EQ(s.lfPitchAndFamily, 0x22);
+  EXPECT_EQ(std::u16string(s.lfFaceName), u"VelqStyled");
+
+  const vp::FontObject* d = Object(ids[1]);
+  ASSERT_EQ(d->nSubst, 3u);
+  EXPECT_EQ(std::vector<WORD>(d->lpSubst, d->lpSubst + 3), (std::vector<WORD>{0x41, 0x2019, 0x2022}));
+  EXPECT_EQ(d->fFlags & vp::kFontSubstSorted, vp::kFontSubstSorted);
+  EXPECT_EQ(Object(ids[2])->nSubst, 0u);  // not a device font: the list is dropped
+  EXPECT_EQ(Object(ids[2])->lpSubst, nullptr);
+
+  // 31 characters and the terminator, whatever the record carries.
+  const LOGFONTW& l = Object(ids[3])->lf;
+  EXPECT_EQ(std::u16string(l.lfFaceName), std::u16string(31, u'x'));
+  EXPECT_EQ(l.lfFaceName[31], 0);
+
+  EXPECT_EQ(Object(ids[4])->lf.lfClipPrecision, CLIP_EMBEDDED);
+  EXPECT_EQ(Object(ids[4])->dwEmbedded, 1u);
+  EXPECT_EQ(Object(ids[0])->lf.lfClipPrecision & CLIP_EMBEDDED, 0);
+
+  // Met again, a defined font is left as it is.
+  vp::FontObject* before = Object(ids[1]);
+  ASSERT_EQ(vp::CreateDFontRecord(&g_, RecordAt(ids[1])), 0);
+  EXPECT_EQ(Object(ids[1]), before);
+}
+
+TEST_F(FontTest, TheEmptyDefaultFontIsFiledUnderZero) {
+  JournalBuilder b = Builder();
+  b.BeginPage();
+  const DWORD at = b.DFont();
+  b.EndPage();
+  Load(b.Build());
+  ASSERT_EQ(vp::CreateDFontRecord(&g_, RecordAt(at)), 0) << g_.errorRule;
+  const vp::FontObject* o = Object(0);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->lf.lfHeight, 0);
+  EXPECT_EQ(o->lf.lfFaceName[0], 0);
+  EXPECT_EQ(Object(at), nullptr);
+}
+
+TEST_F(FontTest, ACyrillicOnlyFaceIsAcceptedAtItsCharacterSet) {
+  AddCyrillic(u"VelqCyrPlay");
+  // The record carries the face's own family and pitch, as the recording side reads them.
+  BYTE pitchAndFamily = 0;
+  {
+    HDC dc = CreateDCW(u"winspool", u"P", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    LOGFONTW lf{.lfHeight = -40, .lfWeight = 400, .lfCharSet = 204, .lfOutPrecision = OUT_TT_PRECIS};
+    std::char_traits<char16_t>::copy(lf.lfFaceName, u"VelqCyrPlay", 12);
+    HFONT f = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc, static_cast<HGDIOBJ>(f));
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+    ASSERT_NE(tm.tmPitchAndFamily & TMPF_TRUETYPE, 0);
+    pitchAndFamily = static_cast<BYTE>((tm.tmPitchAndFamily & 0xF0) | ((tm.tmPitchAndFamily & TMPF_FIXED_PITCH) != 0 ? 2 : 1));
+    SelectObject(dc, old);
+    DeleteObject(static_cast<HGDIOBJ>(f));
+    DeleteDC(dc);
+  }
+  JFont cyr{.pitchAndFamily = pitchAndFamily, .face = u"VelqCyrPlay"};
+  JFont plain{.face = u"DejaVu Sans"};
+  const std::vector<DWORD> ids = LoadFonts({cyr, plain});
+  // Re-played from the page, realised: the fourth retry (204) is the one that comes out TrueType.
+  ASSERT_EQ(vp::jfSelectFont(&g_, ids[0]), 0) << g_.errorRule;
+  WCHAR face[LF_FACESIZE] = {};
+  ASSERT_GT(GetTextFaceW(g_.hdc, LF_FACESIZE, face), 0);
+  EXPECT_EQ(std::u16string(face), u"VelqCyrPlay");
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(g_.hdc, &tm));
+  EXPECT_NE(tm.tmPitchAndFamily & TMPF_TRUETYPE, 0);
+  vp::jfUnSelectFont(&g_, ids[0]);
+  EXPECT_EQ(Object(ids[0])->lf.lfCharSet, 204);  // written back
+  EXPECT_EQ(Made(ids[0]).lfCharSet, 204);
+  // A face that covers the asked set is accepted at once, with the set unchanged.
+  ASSERT_EQ(Select(ids[1]), 0) << g_.errorRule;
+  EXPECT_EQ(Object(ids[1])->lf.lfCharSet, 0);
+}
+
+TEST_F(FontTest, AFontTurnedWithItsPageIsMadeAgainUpright) {
+  JFont f{.transform = {0.01f, 0, 0, 0.01f, 0, 0}, .extentX = 100, .extentY = -100, .face = u"DejaVu Sans"};
+  const DWORD id = LoadFonts({f})[0];
+  struct Step {
+    DWORD flags;
+    LONG escapement, orientation;
+  } steps[] = {
+      {0x3, 450 + 900, 900},    // turned, direction bit set: 900 more
+      {0x1, 450 + 2700, 2700},  // the other way: 2700
+      {0x0, 450, 0},            // upright again
+      {0x4, 450, 0},            // the half turn is the mapping's own: nothing added
+      {0x7, 1350, 900},
+  };
+  HFONT last = nullptr;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.flags);
+    g_.dwPageFlags = s.flags;
+    ASSERT_EQ(Select(id), 0) << g_.errorRule;
+    const LOGFONTW made = Made(id);
+    EXPECT_EQ(made.lfEscapement, s.escapement);
+    EXPECT_EQ(made.lfOrientation, s.orientation);
+    EXPECT_EQ(Object(id)->lf.lfEscapement, 450);  // the object keeps its own angles
+    const bool sameTurn = s.flags == 0x4;         // 0 and 0x4 take the same handle
+    if (sameTurn) EXPECT_EQ(Object(id)->hFont, last);
+    else EXPECT_NE(Object(id)->hFont, last);
+    last = Object(id)->hFont;
+  }
+  EXPECT_EQ(g_.FontCache.entries[0], 1u);
+}
+
+TEST_F(FontTest, ASixthFontEvictsTheLeastRecentlyUsedHandle) {
+  std::vector<JFont> fonts(6, JFont{.face = u"DejaVu Sans"});
+  for (size_t i = 0; i < fonts.size(); ++i) fonts[i].unitsPerEm = static_cast<uint16_t>(100 + i);
+  const std::vector<DWORD> ids = LoadFonts(fonts);
+  for (DWORD id : ids) ASSERT_EQ(Select(id), 0) << g_.errorRule;
+  EXPECT_EQ(std::vector<DWORD>(g_.FontCache.entries + 2, g_.FontCache.entries + 7),
+            (std::vector<DWORD>{ids[5], ids[4], ids[3], ids[2], ids[1]}));
+  EXPECT_EQ(Object(ids[0])->hFont, nullptr);
+  EXPECT_NE(Object(ids[1])->hFont, nullptr);
+  vp::DeleteMRUObjects(&g_);
+  EXPECT_EQ(g_.FontCache.entries[0], 0u);
+  EXPECT_EQ(Object(ids[3]), nullptr);
+  EXPECT_NE(Object(ids[0]), nullptr);  // not cached: kept until the tables go
+}
+
+TEST_F(FontTest, AReferenceToAnotherKindFails) {
+  JournalBuilder b = Builder();
+  b.BeginPage();
+  const DWORD brush = b.HatchBrush(0, 0xFFFFFF, 1);
+  b.EndPage();
+  Load(b.Build());
+  HGDIOBJ before = GetCurrentObject(g_.hdc, OBJ_FONT);
+  EXPECT_EQ(vp::jfSelectFont(&g_, brush), 1);
+  EXPECT_EQ(GetCurrentObject(g_.hdc, OBJ_FONT), before);
+  EXPECT_EQ(Object(brush), nullptr);
+}
+
+}  // namespace
