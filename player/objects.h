@@ -142,6 +142,19 @@ void jfUnSelectFont(PlayerGlobals* g, DWORD id);
 void jfFreeFont(FontObject* f);
 BOOL jfDeleteFont(DWORD id);
 
+// ---- Text: record 20 ----
+// A text record as it is drawn: its origin and opaque rectangle turned with the page.
+struct TextData {
+  POINT origin{};
+  UINT options = 0;  // ETO_OPAQUE, ETO_GLYPH_INDEX
+  RECT opaque{};
+  std::vector<WCHAR> chars;
+  std::vector<INT> advances;  // empty without them
+};
+int32_t etoReadTextData(PlayerGlobals* g, const journal::Text& t, TextData& out);
+int32_t etoPrintString(PlayerGlobals* g, const TextData& d, UINT options);
+int32_t ExtTextOutRecord(PlayerGlobals* g, const journal::Record& r);
+
 // ---- Clips ----
 // Narrows the logical page's clip (hrgnClip) by the record's clip list.
 int32_t jfReadClippingList(PlayerGlobals* g, const journal::Clip& clip);

@@ -49,8 +49,10 @@ int32_t PlayRecord(PlayerGlobals* g, const Record& r) {
     case JR_STROKEANDFILL: return StrokeAndFillRecord(g, r);
     case JR_DFONT:
     case JR_FONT: return CreateDFontRecord(g, r);
-    // Text, bitmaps and palettes: read and checked, not drawn yet.
-    case JR_EXTTEXTOUT: case JR_STRETCHDIB: case JR_DIBPALETTE:
+    case JR_EXTTEXTOUT: return ExtTextOutRecord(g, r);
+    // Bitmaps and palettes: read and checked, not drawn yet.
+    case JR_STRETCHDIB:
+    case JR_DIBPALETTE:
     case JR_WRITEDEV:
       return g->iError;
     default:

@@ -298,3 +298,94 @@ TEST_F(FontTest, AReferenceToAnotherKindFails) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace velq::test;
+
+class TextTest : public VectorTest {
+ protected:
+  // The text calls of the trace, without their PDEV's number.
+  std::vector<std::string> TextCalls() const {
+    std::vector<std::string> out;
+    for (std::string line : Lines()) {
+      if (line.rfind("ddi TextOut", 0) != 0 && line.rfind("ddi BitBlt", 0) != 0) continue;
+      const size_t at = line.find(" pdev=");
+      if (at != std::string::npos) line.erase(at, line.find(' ', at + 1) - at);
+      out.push_back(line);
+    }
+    return out;
+  }
+  static std::string Field(const std::string& line, const std::string& name) {
+    const size_t at = line.find(" " + name + "=");
+    if (at == std::string::npos) return "";
+    const size_t from = at + name.size() + 2;
+    if (line[from] == '{') return line.substr(from, line.find('}', from) - from + 1);
+    return line.substr(from, line.find(' ', from) - from);
+  }
+};
+
+// A font 20 units high: an em of 2048 scaled by 1/100.
+JFont Small(const char16_t* face = u"DejaVu Sans") { return {.transform = {0.01f, 0, 0, 0.01f, 0, 0}, .face = face}; }
+
+TEST_F(TextTest, CharactersAdvancesColoursAndTheOpaqueRectangle) {
+  ASSERT_EQ(PlayPage([](JournalBuilder& b) {
+              const uint32_t font = b.Font(Small());
+              b.Text({.fontId = font, .x = 100, .y = 200, .foreground = 0x0000FF, .chars = u"AB", .advances = {30, 1}});
+              b.Text({.fontId = font, .x = 100, .y = 300, .opaque = 0x00FF00, .flags = 9,
+                      .opaqueRect = {90, 280, 200, 310}, .chars = u"C", .advances = {1}});
+              // Glyph indexes: 36 is the face's "A".
+              b.Text({.fontId = font, .x = 10, .y = 40, .accel = 0x100, .chars = u"\x24\x25", .advances = {12, 1}});
+            }),
+            0) << debug_;
+  const std::vector<std::string> calls = TextCalls();
+  ASSERT_EQ(calls.size(), 4u) << ::testing::PrintToString(calls);
+  // The characters at the origin and the origin plus the first advance; a transparent background.
+  EXPECT_EQ(calls[0].rfind("ddi TextOut", 0), 0u);
+  EXPECT_EQ(Field(calls[0], "pos"), "{36@100,200 37@130,200}");
+  EXPECT_EQ(Field(calls[0], "text"), "{AB}");
+  EXPECT_EQ(Field(calls[0], "fore"), "solid:0000FF");
+  EXPECT_EQ(Field(calls[0], "opaque"), "NULL");
+  EXPECT_EQ(Field(calls[0], "mix"), "0x0B0D");  // the background leaves the page as it is
+  EXPECT_EQ(Field(calls[0], "face"), "DejaVu_Sans");
+  EXPECT_EQ(Field(calls[0], "xform"), "[0.009766,0,0,0.009766]");  // 20 / 2048
+  // The opaque rectangle first, alone, in the background colour; then the text over it.
+  EXPECT_EQ(calls[1].rfind("ddi BitBlt", 0), 0u);
+  EXPECT_EQ(Field(calls[1], "trg"), "90,280,200,310");
+  EXPECT_EQ(Field(calls[1], "brush"), "solid:00FF00");
+  EXPECT_EQ(Field(calls[1], "rop4"), "0xF0F0");
+  EXPECT_EQ(calls[2].rfind("ddi TextOut", 0), 0u);
+  EXPECT_EQ(Field(calls[2], "pos"), "{38@100,300}");
+  EXPECT_EQ(Field(calls[2], "back"), "solid:00FF00");
+  // Glyph indexes go to the device as they are.
+  EXPECT_EQ(Field(calls[3], "pos"), "{36@10,40 37@22,40}");
+}
+
+TEST_F(TextTest, TheClipNarrowsTheTextAndIsThePagesAgainAfterwards) {
+  ASSERT_EQ(PlayPage([](JournalBuilder& b) {
+              const uint32_t font = b.Font(Small());
+              JText t{.fontId = font, .x = 100, .y = 200, .chars = u"AB", .advances = {30, 1}};
+              t.clip.kind = 1;
+              t.clip.rects = {{0, 0, 120, 1000}};
+              b.Text(t);
+              t.clip = {};
+              b.Text(t);
+            }),
+            0) << debug_;
+  const std::vector<std::string> calls = TextCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  const std::string narrowed = Field(calls[0], "clip"), whole = Field(calls[1], "clip");
+  EXPECT_NE(narrowed.find(",120,"), std::string::npos) << narrowed;
+  EXPECT_EQ(whole.find(",120,"), std::string::npos) << whole;
+}
+
+TEST_F(TextTest, ATextWhoseFontCannotBeHadFailsTheJob) {
+  EXPECT_EQ(PlayPage([](JournalBuilder& b) {
+              const uint32_t brush = b.HatchBrush(0, 0xFFFFFF, 1);
+              b.Text({.fontId = brush, .x = 100, .y = 200, .chars = u"AB", .advances = {30, 1}});
+            }),
+            1);
+  EXPECT_TRUE(TextCalls().empty());
+}
+
+}  // namespace
