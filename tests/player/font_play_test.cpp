@@ -270,6 +270,38 @@ TEST_F(FontTest, AFontTurnedWithItsPageIsMadeAgainUpright) {
   EXPECT_EQ(g_.FontCache.entries[0], 1u);
 }
 
+TEST_F(FontTest, TextOnATurnedPageStandsAtTheTurnedPosition) {
+  JournalBuilder b = Builder();
+  b.BeginPage();
+  const DWORD font = b.Font({.transform = {0.01f, 0, 0, 0.01f, 0, 0}, .face = u"DejaVu Sans"});
+  const DWORD text = b.Text({.fontId = font, .x = 100, .y = 200, .chars = u"AB", .advances = {30, 1}});
+  b.EndPage();
+  Load(b.Build());
+  ASSERT_EQ(vp::CreateDFontRecord(&g_, RecordAt(font)), 0);
+  g_.iRotateExtent = 1000;
+  struct Case {
+    DWORD flags;
+    LONG angle;
+    const char* pos;  // the first glyph at the turned origin, the second one advance along the baseline
+  } cases[] = {
+      {0x3, 900, "{36@200,900 37@200,870}"},   // (y, 1000 - x), the baseline pointing up
+      {0x1, 2700, "{36@800,100 37@800,130}"},  // (1000 - y, x), the baseline pointing down
+      {0x0, 0, "{36@100,200 37@130,200}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    ClearTrace();
+    g_.dwPageFlags = c.flags;
+    ASSERT_EQ(vp::ExtTextOutRecord(&g_, RecordAt(text)), 0) << g_.errorRule;
+    EXPECT_EQ(Made(font).lfEscapement, c.angle);
+    EXPECT_EQ(Made(font).lfOrientation, c.angle);
+    std::string pos;
+    for (const std::string& l : Lines())
+      if (l.rfind("ddi TextOut", 0) == 0) pos = l.substr(l.find(" pos=") + 5, l.find('}', l.find(" pos=")) - l.find(" pos=") - 4);
+    EXPECT_EQ(pos, c.pos);
+  }
+}
+
 TEST_F(FontTest, ASixthFontEvictsTheLeastRecentlyUsedHandle) {
   std::vector<JFont> fonts(6, JFont{.face = u"DejaVu Sans"});
   for (size_t i = 0; i < fonts.size(); ++i) fonts[i].unitsPerEm = static_cast<uint16_t>(100 + i);
