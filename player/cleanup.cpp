@@ -11,7 +11,9 @@ DWORD PlayerDone(PlayerGlobals* g) { return g->fDone; }
 void CleanUp(PlayerGlobals* g) {
   // 1. The document: EndDoc after a complete play, AbortDoc otherwise; the DC is deleted.
   DoEndDoc(g);
-  // 2-4. Installed fonts and palettes: none are kept yet. The cached objects, then the tables.
+  // 2-4. The fonts installed for the job (palettes: none are kept yet). The cached objects, then
+  // the tables.
+  CleanUpEmbeddedFonts(g);
   DeleteMRUObjects(g);
   CleanUpHashTables(g);
   // 5. The journal; with "-d" it is deleted, but only a file that passed the trailer check.

@@ -130,7 +130,10 @@ int32_t CreateDFontRecord(PlayerGlobals* g, const Record& r) {
   const int chars = std::min<int>(f.faceLength, kMaxFaceChars);
   for (int i = 0; i < chars; ++i) lf.lfFaceName[i] = static_cast<WCHAR>(Le16(f.face.data() + 2 * i));
   lf.lfFaceName[chars] = 0;
-  if (f.embeddedFont != 0) lf.lfClipPrecision |= CLIP_EMBEDDED;
+  if (f.embeddedFont != 0) {
+    lf.lfClipPrecision |= CLIP_EMBEDDED;
+    if (jfReadTrueTypeData(g, f.embeddedFont, &lf) != 0) return g->iError;
+  }
 
   WORD* subst = nullptr;
   const DWORD nSubst = f.deviceFont != 0 ? f.substCount : 0;

@@ -44,6 +44,8 @@ void ReleaseObject(int kind, void* object) {
     auto* f = static_cast<FontObject*>(object);
     if (f->hFont != nullptr) DeleteObject(static_cast<HGDIOBJ>(f->hFont));
     std::free(f->lpSubst);
+  } else if (kind == kObjTrueType) {
+    jfDeleteTTData(static_cast<TrueTypeObject*>(object));
   }
   std::free(object);
 }
@@ -131,6 +133,15 @@ void* CreatePlayerObject(int kind, DWORD key, size_t size) {
 void* GetPlayerObject(int kind, DWORD key) {
   HashTable** table = TableOf(kind);
   return table != nullptr ? FindEntry(*table, key) : nullptr;
+}
+
+std::vector<DWORD> PlayerObjectKeys(int kind) {
+  std::vector<DWORD> keys;
+  HashTable** table = TableOf(kind);
+  if (table == nullptr || *table == nullptr) return keys;
+  for (int i = 0; i < (*table)->nBuckets; ++i)
+    for (HashEntry* e = (*table)->buckets[i]; e != nullptr; e = e->next) keys.push_back(e->key);
+  return keys;
 }
 
 void RemovePlayerObject(int kind, DWORD key) {

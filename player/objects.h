@@ -155,6 +155,27 @@ int32_t etoReadTextData(PlayerGlobals* g, const journal::Text& t, TextData& out)
 int32_t etoPrintString(PlayerGlobals* g, const TextData& d, UINT options);
 int32_t ExtTextOutRecord(PlayerGlobals* g, const journal::Record& r);
 
+// ---- Embedded TrueType: record 31 ----
+// A face the player installed for the job: its font file and resource file in the layer's private
+// temporary folder (empty once deleted) and whether the resource is added.
+struct TrueTypeObject {
+  DWORD id;
+  char szFontFile[MAX_PATH];  // "TTR"
+  char szResource[MAX_PATH];  // "FOR"
+  DWORD fInstalled;
+};
+// Installs the face of the record 31 at offset for a font of lf, unless it is installed already or
+// the printer DC has a TrueType face of the request; a file that cannot be installed is not, and
+// its files are deleted. 1 for a reference that leads to no record 31 or a malformed one.
+int32_t jfReadTrueTypeData(PlayerGlobals* g, DWORD offset, const LOGFONTW* lf);
+BOOL FontExists(PlayerGlobals* g, const LOGFONTW* lf);
+int jfEnumFontsProc(const LOGFONTW* lplf, const TEXTMETRICW* lptm, DWORD type, LPARAM lParam);
+// Removes the face and deletes both files; TRUE when nothing is left.
+BOOL jfDeleteTTData(TrueTypeObject* t);
+void CleanUpEmbeddedFonts(PlayerGlobals* g);
+// The keys filed under a kind.
+std::vector<DWORD> PlayerObjectKeys(int kind);
+
 // ---- Clips ----
 // Narrows the logical page's clip (hrgnClip) by the record's clip list.
 int32_t jfReadClippingList(PlayerGlobals* g, const journal::Clip& clip);

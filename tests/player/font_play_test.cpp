@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <set>
 #include <numbers>
 
 #include "platform/base/strings.h"
@@ -150,8 +152,15 @@ TEST_F(FontTest, StyleFaceAndSubstitutionList) {
   JFont device{.deviceFont = 1, .face = u"Courier", .subst = {0x2022, 0x41, 0x2019}};
   JFont notDevice{.face = u"Courier", .subst = {0x2022, 0x41}};
   JFont longName{.face = std::u16string(40, u'x')};
-  JFont embedded{.embeddedFont = 1};
-  const std::vector<DWORD> ids = LoadFonts({styled, device, notDevice, longName, embedded});
+  // A face the printer has: the record's file is not installed, the font is still marked.
+  JournalBuilder b = Builder();
+  b.BeginPage();
+  const uint32_t file = b.EmbeddedFont(ByteVec{1, 2, 3});
+  JFont embedded{.embeddedFont = file, .face = u"DejaVu Sans"};
+  std::vector<DWORD> ids;
+  for (const JFont& f : {styled, device, notDevice, longName, embedded}) ids.push_back(b.Font(f));
+  b.EndPage();
+  Load(b.Build());
   for (DWORD id : ids) ASSERT_EQ(vp::CreateDFontRecord(&g_, RecordAt(id)), 0) << g_.errorRule;
 
   const LOGFONTW& s = Object(ids[0])->lf;
@@ -179,7 +188,8 @@ TEST_F(FontTest, StyleFaceAndSubstitutionList) {
   EXPECT_EQ(l.lfFaceName[31], 0);
 
   EXPECT_EQ(Object(ids[4])->lf.lfClipPrecision, CLIP_EMBEDDED);
-  EXPECT_EQ(Object(ids[4])->dwEmbedded, 1u);
+  EXPECT_EQ(Object(ids[4])->dwEmbedded, file);
+  EXPECT_EQ(vp::GetPlayerObject(vp::kObjTrueType, file), nullptr);
   EXPECT_EQ(Object(ids[0])->lf.lfClipPrecision & CLIP_EMBEDDED, 0);
 
   // Met again, a defined font is left as it is.
@@ -418,6 +428,131 @@ TEST_F(TextTest, ATextWhoseFontCannotBeHadFailsTheJob) {
             }),
             1);
   EXPECT_TRUE(TextCalls().empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace velq::test;
+namespace vp = velq::player;
+
+// The journal's own faces, in a temporary folder of the test's own.
+class EmbeddedTest : public TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    temp_ = Path("t");
+    setenv("VELQ_TEMP_DIR", temp_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("VELQ_TEMP_DIR");
+    TextTest::TearDown();
+  }
+  // The names in the temporary folder.
+  std::set<std::string> TempFiles() const {
+    std::set<std::string> out;
+    if (DIR* d = opendir(temp_.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string n = e->d_name; n != "." && n != "..") out.insert(n);
+      closedir(d);
+    }
+    return out;
+  }
+  // Whether a TrueType face of the name and the Cyrillic set is to be had in this process.
+  static bool FaceAvailable(const char16_t* face) {
+    HDC dc = CreateDCW(u"winspool", u"P", nullptr, nullptr);
+    LOGFONTW lf{.lfHeight = -40, .lfWeight = 400, .lfCharSet = 204, .lfOutPrecision = OUT_TT_PRECIS};
+    std::char_traits<char16_t>::copy(lf.lfFaceName, face, std::char_traits<char16_t>::length(face) + 1);
+    HFONT f = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc, static_cast<HGDIOBJ>(f));
+    WCHAR got[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, got);
+    SelectObject(dc, old);
+    DeleteObject(static_cast<HGDIOBJ>(f));
+    DeleteDC(dc);
+    return std::u16string(got) == face;
+  }
+  // A page of text in the face that the journal carries; with fail, a record after it fails the job.
+  int32_t PlayEmbedded(const ByteVec& ttf, bool fail) {
+    return PlayPage([&](JournalBuilder& b) {
+      const uint32_t file = b.EmbeddedFont(ttf);
+      JFont f = Small(u"VelqEmbedded");
+      f.embeddedFont = file;
+      f.charSet = 204;
+      const uint32_t font = b.Font(f);
+      b.Text({.fontId = font, .x = 100, .y = 200, .chars = u"\u0416\u0418", .advances = {30, 1}});
+      if (fail) b.Text({.fontId = b.HatchBrush(0, 0, 1), .x = 0, .y = 0, .chars = u"x", .advances = {1}});
+    });
+  }
+  std::string temp_;
+};
+
+TEST_F(EmbeddedTest, AnEmbeddedFaceIsInstalledUsedAndRemoved) {
+  const std::string face = MakeCyrillicOnlyFont(u"VelqEmbedded");
+  ASSERT_FALSE(face.empty());
+  const ByteVec ttf(face.begin(), face.end());
+  ASSERT_FALSE(FaceAvailable(u"VelqEmbedded"));
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "a job that fails after the text" : "a whole job");
+    EXPECT_EQ(PlayEmbedded(ttf, fail), fail ? 1 : 0) << debug_;
+    const std::vector<std::string> calls = TextCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(Field(calls[0], "font"), "TT");
+    EXPECT_EQ(Field(calls[0], "face"), "VelqEmbedded");
+    EXPECT_EQ(Field(calls[0], "text"), "{??}");
+    // Nothing outlives the play: neither file, nor the face.
+    EXPECT_TRUE(TempFiles().empty()) << ::testing::PrintToString(TempFiles());
+    EXPECT_FALSE(FaceAvailable(u"VelqEmbedded"));
+  }
+}
+
+TEST_F(EmbeddedTest, AFileTheReaderRefusesIsNotInstalled) {
+  // The text falls back to the DC's own matching and the job goes on.
+  EXPECT_EQ(PlayEmbedded(ByteVec(64, 0x5A), false), 0) << debug_;
+  const std::vector<std::string> calls = TextCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_NE(Field(calls[0], "face"), "VelqEmbedded");
+  EXPECT_TRUE(TempFiles().empty()) << ::testing::PrintToString(TempFiles());
+}
+
+TEST_F(EmbeddedTest, TheFilesLiveInThePrivateFolderUntilTheCleanUp) {
+  const std::string face = MakeCyrillicOnlyFont(u"VelqEmbedded");
+  JournalBuilder b = Builder();
+  b.BeginPage();
+  const uint32_t file = b.EmbeddedFont(ByteVec(face.begin(), face.end()));
+  JFont f = Small(u"VelqEmbedded");
+  f.embeddedFont = file;
+  f.charSet = 204;
+  const uint32_t first = b.Font(f);
+  f.weight = 700;
+  const uint32_t second = b.Font(f);
+  b.EndPage();
+  const std::string path = Write(b.Build());
+  vp::PlayerGlobals g;
+  g.hJournal = vp::jfOpenFile(&g, path.c_str(), FALSE);
+  if (g.iError == 0) vp::CheckJournalTrailer(&g);
+  if (g.iError == 0) vp::LoadJournal(&g);
+  ASSERT_EQ(g.iError, 0) << g.errorRule;
+  g.hdc = CreateDCW(u"winspool", u"P", nullptr, nullptr);
+  vp::InitMRUCaches(&g);
+  ASSERT_NE(vp::RetrieveJournalObject(&g, first, vp::kObjFont), nullptr) << g.errorRule;
+  auto* t = static_cast<vp::TrueTypeObject*>(vp::GetPlayerObject(vp::kObjTrueType, file));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->fInstalled, 1u);
+  EXPECT_EQ(std::string(t->szFontFile).rfind(temp_ + "/TTR", 0), 0u) << t->szFontFile;
+  EXPECT_EQ(std::string(t->szResource).rfind(temp_ + "/FOR", 0), 0u) << t->szResource;
+  EXPECT_EQ(TempFiles().size(), 2u);
+  EXPECT_TRUE(FaceAvailable(u"VelqEmbedded"));
+  // A second font of the same file installs nothing more.
+  ASSERT_NE(vp::RetrieveJournalObject(&g, second, vp::kObjFont), nullptr) << g.errorRule;
+  EXPECT_EQ(TempFiles().size(), 2u);
+  vp::CleanUpEmbeddedFonts(&g);
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_FALSE(FaceAvailable(u"VelqEmbedded"));
+  vp::CleanUpHashTables(&g);
+  DeleteDC(g.hdc);
+  vp::jfCloseFile(g.hJournal);
 }
 
 }  // namespace
