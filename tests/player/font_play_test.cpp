@@ -84,7 +84,9 @@ class FontTest : public VectorTest {
     LOGFONTW lf{};
     vp::FontObject* o = Object(id);
     EXPECT_TRUE(o != nullptr && o->hFont != nullptr);
-    if (o != nullptr && o->hFont != nullptr) EXPECT_EQ(GetObjectW(static_cast<HGDIOBJ>(o->hFont), sizeof lf, &lf), int{sizeof lf});
+    if (o != nullptr && o->hFont != nullptr) {
+      EXPECT_EQ(GetObjectW(static_cast<HGDIOBJ>(o->hFont), sizeof lf, &lf), int{sizeof lf});
+    }
     return lf;
   }
   int32_t Select(DWORD id) {
@@ -273,8 +275,11 @@ TEST_F(FontTest, AFontTurnedWithItsPageIsMadeAgainUpright) {
     EXPECT_EQ(made.lfOrientation, s.orientation);
     EXPECT_EQ(Object(id)->lf.lfEscapement, 450);  // the object keeps its own angles
     const bool sameTurn = s.flags == 0x4;         // 0 and 0x4 take the same handle
-    if (sameTurn) EXPECT_EQ(Object(id)->hFont, last);
-    else EXPECT_NE(Object(id)->hFont, last);
+    if (sameTurn) {
+      EXPECT_EQ(Object(id)->hFont, last);
+    } else {
+      EXPECT_NE(Object(id)->hFont, last);
+    }
     last = Object(id)->hFont;
   }
   EXPECT_EQ(g_.FontCache.entries[0], 1u);
