@@ -12,7 +12,8 @@ DWORD PlayerDone(PlayerGlobals* g) { return g->fDone; }
 void CleanUp(PlayerGlobals* g) {
   // 1. The document: EndDoc after a complete play, AbortDoc otherwise; the DC is deleted.
   DoEndDoc(g);
-  // 2-4. Installed fonts: none are kept yet. The palettes, the cached objects, then the tables.
+  // 2-4. The fonts installed for the job, the palettes, the cached objects, then the tables.
+  CleanUpEmbeddedFonts(g);
   FreePaletteList(g);
   DeleteMRUObjects(g);
   CleanUpHashTables(g);

@@ -40,6 +40,12 @@ void ReleaseObject(int kind, void* object) {
     auto* p = static_cast<PenObject*>(object);
     if (p->hPen != nullptr) DeleteObject(static_cast<HGDIOBJ>(p->hPen));
     std::free(p->lpEntries);
+  } else if (kind == kObjFont) {
+    auto* f = static_cast<FontObject*>(object);
+    if (f->hFont != nullptr) DeleteObject(static_cast<HGDIOBJ>(f->hFont));
+    std::free(f->lpSubst);
+  } else if (kind == kObjTrueType) {
+    jfDeleteTTData(static_cast<TrueTypeObject*>(object));
   }
   std::free(object);
 }
@@ -129,6 +135,15 @@ void* GetPlayerObject(int kind, DWORD key) {
   return table != nullptr ? FindEntry(*table, key) : nullptr;
 }
 
+std::vector<DWORD> PlayerObjectKeys(int kind) {
+  std::vector<DWORD> keys;
+  HashTable** table = TableOf(kind);
+  if (table == nullptr || *table == nullptr) return keys;
+  for (int i = 0; i < (*table)->nBuckets; ++i)
+    for (HashEntry* e = (*table)->buckets[i]; e != nullptr; e = e->next) keys.push_back(e->key);
+  return keys;
+}
+
 void RemovePlayerObject(int kind, DWORD key) {
   HashTable** table = TableOf(kind);
   if (table == nullptr) return;
@@ -170,7 +185,8 @@ void* RetrieveJournalObject(PlayerGlobals* g, DWORD key, int kind) {
     int32_t result = 1;
     if (kind == kObjBrush) result = CreateBrushRecord(g, r);
     else if (kind == kObjPen) result = CreatePenRecord(g, r);
-    else FailAt(g, 1, "object.kind: fonts are not played yet", key);
+    else if (kind == kObjFont) result = CreateDFontRecord(g, r);
+    else FailAt(g, 1, "object.kind: no record defines this kind", key);
     if (result == 0 && g->iError == 0) {
       object = GetPlayerObject(kind, key);
       if (object == nullptr) FailAt(g, 1, "object.id: the record at the reference defines another id", key);
@@ -247,12 +263,15 @@ void FreeMRUSlot(PlayerGlobals* g, int kind) {
       DeleteObject(static_cast<HGDIOBJ>(p->hPen));
       p->hPen = nullptr;
     }
+  } else if (kind == kObjFont) {
+    jfFreeFont(static_cast<FontObject*>(GetPlayerObject(kObjFont, id)));
   }
 }
 
 void DeleteMRUObjects(PlayerGlobals* g) {
   for (DWORD i = 0; i < g->BrushCache.entries[0] && i < kCacheCapacity; ++i) jfDeleteBrush(g->BrushCache.entries[2 + i]);
   for (DWORD i = 0; i < g->PenCache.entries[0] && i < kCacheCapacity; ++i) jfDeletePen(g->PenCache.entries[2 + i]);
+  for (DWORD i = 0; i < g->FontCache.entries[0] && i < kCacheCapacity; ++i) jfDeleteFont(g->FontCache.entries[2 + i]);
   g->BrushCache.entries[0] = g->PenCache.entries[0] = g->FontCache.entries[0] = 0;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/regions.h"
+#include "platform/gdi/text.h"
 #include "player/player.h"
 
 namespace velq::player {
@@ -50,6 +51,21 @@ struct PenObject {
   HPEN hPen;
   HGDIOBJ hPrevious;
 };
+
+// A font the journal defined: its LOGFONTW as the record builds it, and the handle realised for
+// the rotation of the page it was last selected on.
+struct FontObject {
+  DWORD id;
+  LOGFONTW lf;
+  DWORD dwEmbedded;   // position of the face's record 31, 0 without one
+  DWORD fFlags;       // kFontSubstSorted: lpSubst holds nSubst characters in ascending order
+  DWORD nSubst;
+  WORD* lpSubst;
+  HFONT hFont;        // realised handle, NULL when not realised
+  LONG lRotation;     // the page turn hFont was made for, tenths of a degree
+  HGDIOBJ hPrevious;  // the object selected before it
+};
+constexpr DWORD kFontSubstSorted = 0x1;
 
 // ---- Hash tables ----
 struct HashEntry {
@@ -103,6 +119,62 @@ int32_t jfSelectPen(PlayerGlobals* g, DWORD id);
 void jfUnSelectPen(PlayerGlobals* g, DWORD id);
 BOOL jfDeleteBrush(DWORD id);
 BOOL jfDeletePen(DWORD id);
+
+// ---- Fonts: records 10 and 11 ----
+// Tenths of a degree of the vector (x, y) in a y-down space, rounded half away from zero; nearly
+// vertical vectors (x 0, or |y / x| above 573) are exactly +-900 or 0.
+LONG jf_atan(double x, double y);
+// The LOGFONTW geometry from record 11's 56-byte header.
+LONG calculate_font_height(const uint8_t* header);
+LONG calculate_font_width(const uint8_t* header);
+LONG calculate_font_orientation(const uint8_t* header);
+LONG calculate_font_escapement(const uint8_t* header);
+int32_t CreateDFontRecord(PlayerGlobals* g, const journal::Record& r);
+// The page turn a font takes on the current logical page: 900, 2700 or 0.
+LONG FontPageRotation(const PlayerGlobals* g);
+// CreateFontIndirectW, with the character-set retries for a TrueType request; the charset that
+// worked is written back into *lf.
+HFONT jfCreateFont(PlayerGlobals* g, LOGFONTW* lf);
+BOOL RealizedFontMatches(HDC hdc, const LOGFONTW* lf);
+int32_t jfSelectFont(PlayerGlobals* g, DWORD id);
+void jfUnSelectFont(PlayerGlobals* g, DWORD id);
+// Drops the object's handle (the object stays); jfDeleteFont removes the object too.
+void jfFreeFont(FontObject* f);
+BOOL jfDeleteFont(DWORD id);
+
+// ---- Text: record 20 ----
+// A text record as it is drawn: its origin and opaque rectangle turned with the page.
+struct TextData {
+  POINT origin{};
+  UINT options = 0;  // ETO_OPAQUE, ETO_GLYPH_INDEX
+  RECT opaque{};
+  std::vector<WCHAR> chars;
+  std::vector<INT> advances;  // empty without them
+};
+int32_t etoReadTextData(PlayerGlobals* g, const journal::Text& t, TextData& out);
+int32_t etoPrintString(PlayerGlobals* g, const TextData& d, UINT options);
+int32_t ExtTextOutRecord(PlayerGlobals* g, const journal::Record& r);
+
+// ---- Embedded TrueType: record 31 ----
+// A face the player installed for the job: its font file and resource file in the layer's private
+// temporary folder (empty once deleted) and whether the resource is added.
+struct TrueTypeObject {
+  DWORD id;
+  char szFontFile[MAX_PATH];  // "TTR"
+  char szResource[MAX_PATH];  // "FOR"
+  DWORD fInstalled;
+};
+// Installs the face of the record 31 at offset for a font of lf, unless it is installed already or
+// the printer DC has a TrueType face of the request; a file that cannot be installed is not, and
+// its files are deleted. 1 for a reference that leads to no record 31 or a malformed one.
+int32_t jfReadTrueTypeData(PlayerGlobals* g, DWORD offset, const LOGFONTW* lf);
+BOOL FontExists(PlayerGlobals* g, const LOGFONTW* lf);
+int jfEnumFontsProc(const LOGFONTW* lplf, const TEXTMETRICW* lptm, DWORD type, LPARAM lParam);
+// Removes the face and deletes both files; TRUE when nothing is left.
+BOOL jfDeleteTTData(TrueTypeObject* t);
+void CleanUpEmbeddedFonts(PlayerGlobals* g);
+// The keys filed under a kind.
+std::vector<DWORD> PlayerObjectKeys(int kind);
 
 // ---- Clips ----
 // Narrows the logical page's clip (hrgnClip) by the record's clip list.

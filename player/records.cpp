@@ -50,8 +50,9 @@ int32_t PlayRecord(PlayerGlobals* g, const Record& r) {
     case JR_STROKEANDFILL: return StrokeAndFillRecord(g, r);
     case JR_STRETCHDIB: return StretchDIBRecord(g, r);
     case JR_DIBPALETTE: return DibPaletteRecord(g, r);
-    // Fonts and text: read and checked, not drawn yet.
-    case JR_DFONT: case JR_FONT: case JR_EXTTEXTOUT:
+    case JR_DFONT:
+    case JR_FONT: return CreateDFontRecord(g, r);
+    case JR_EXTTEXTOUT: return ExtTextOutRecord(g, r);
     case JR_WRITEDEV:
       return g->iError;
     default:

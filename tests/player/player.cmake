@@ -38,6 +38,10 @@ velq_test(player_vector LABEL player
                   ${CMAKE_CURRENT_LIST_DIR}/object_store_test.cpp
           LIBS velq_player)
 add_dependencies(player_vector gdimod_trace_driver gdimod_trace_ui)
+# Fonts and text over the recording printer.
+velq_test(player_text LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/font_play_test.cpp
+          LIBS velq_player Freetype::Freetype ENV "VELQ_FONTS_DIR=/usr/share/fonts/truetype/dejavu")
+add_dependencies(player_text gdimod_trace_driver gdimod_trace_ui)
 # Vector pages through the program and the real family-A driver, judged by Ghostscript.
 velq_test(player_vector_pages LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/vector_pages_test.cpp
           LIBS velq_graphics velq_print)
