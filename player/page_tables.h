@@ -17,7 +17,9 @@ struct PlayerGlobals;
 
 // LogicalPage.dwFlags
 constexpr DWORD kLogBlank = 0x1, kLogTurned = 0x2, kLogTurnDirection = 0x4, kLogMirrored = 0x8;
-// PhysicalPage.dwFlags
+// PhysicalPage.dwFlags. kPhysNupTurned is the N-up order turned by half a round (cells and
+// positions mirrored both ways), never the sheet's quarter turn: a sheet turned for its cells only
+// has wOrientation 2.
 constexpr DWORD kPhysBlank = 0x1, kPhysInstruction = 0x4, kPhysDuplexMessage = 0x8, kPhysBookletLandscape = 0x10,
                 kPhysBack = 0x40, kPhysCopy = 0x80, kPhysNupTurned = 0x100;
 

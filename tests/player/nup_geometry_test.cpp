@@ -32,6 +32,20 @@ TEST_F(NupGeometryTest, TwoUpTurnsThePortraitSheetAndKeepsThePagesUpright) {
   BOOL turn = FALSE;
   ASSERT_TRUE(pl::GetMultiUpLayout(&g_, &portrait, &turn));
   EXPECT_TRUE(turn);
+  // Two columns of one row give cells of 550 x 1,500, higher than wide: that sheet stays upright,
+  // its two pages side by side at the top. Each fits its column of 500 x 1,400 as 500 x 682
+  // (1,500 x 500 / 1,100 = 681.8), margins 23 (50 x 500 / 1,100 = 22.7).
+  Nup(2, 1, 1);
+  pl::PhysicalPage upright = Side();
+  ASSERT_TRUE(pl::GetMultiUpLayout(&g_, &upright, &turn));
+  EXPECT_FALSE(turn);
+  pl::LogicalPage left = Page(), right = Page();
+  ASSERT_TRUE(pl::GetMultiUpSize(&g_, &upright, &left, 0));
+  ASSERT_TRUE(pl::GetMultiUpSize(&g_, &upright, &right, 1));
+  EXPECT_EQ(left.dwFlags & pl::kLogTurned, 0u);
+  EXPECT_EQ(Viewport(left), "23,23 454x636");
+  EXPECT_EQ(Viewport(right), "523,23 454x636");
+  Nup(1, 2, 1);
 
   // On the landscape sheet (printable 1,400 x 1,000) the grid is two columns of 700 x 1,000; the
   // portrait page of paper 1,100 x 1,500 fits as 700 x 955 (1,500 x 700 / 1,100 = 954.5), its

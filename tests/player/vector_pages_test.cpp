@@ -135,6 +135,7 @@ struct Layout {
   int pages;
   std::vector<std::vector<int>> sheets;  // the pages of each side, in reading order
   Order order = Order::Rows;
+  bool landscape = false;  // the sheet turns for its cells
 };
 
 JJobFinish NUp(uint16_t columns, uint16_t rows, uint16_t kind, bool rightToLeft) {
@@ -175,9 +176,14 @@ std::vector<int> ReadingOrder(std::vector<FoundPage> found, Order order) {
 
 std::vector<Layout> NUpLayouts() {
   std::vector<Layout> out;
+  // The sheet turns when a cell of the portrait paper is wider than high: on A4 (595 x 842 points)
+  // one column of two rows gives cells of 595 x 421, two columns of three rows 297 x 280 and of four
+  // rows 297 x 210. Those three are the family-A driver's 2-, 6- and 8-up; the others stay upright.
   const struct {
     uint16_t columns, rows;
-  } grids[] = {{2, 1}, {2, 2}, {3, 2}, {4, 2}, {3, 3}, {4, 4}};
+    bool landscape;
+  } grids[] = {{2, 1, false}, {2, 2, false}, {3, 2, false}, {4, 2, false}, {3, 3, false},
+               {4, 4, false}, {1, 2, true},  {2, 3, true},  {2, 4, true}};
   for (const auto& g : grids) {
     const int n = g.columns * g.rows;
     std::vector<int> sheet;
@@ -192,7 +198,8 @@ std::vector<Layout> NUpLayouts() {
                  {3, false, Order::ColumnsFromBottom, "columns from the bottom"},
                  {1, true, Order::RowsRightToLeft, "rows right to left"}};
     for (const auto& k : kinds)
-      out.push_back({std::to_string(n) + "-up, " + k.name, NUp(g.columns, g.rows, k.kind, k.rtl), n, {sheet}, k.order});
+      out.push_back({std::to_string(g.columns) + " x " + std::to_string(g.rows) + " up, " + k.name,
+                     NUp(g.columns, g.rows, k.kind, k.rtl), n, {sheet}, k.order, g.landscape});
   }
   return out;
 }
@@ -211,6 +218,9 @@ TEST_F(VectorPagesTest, TestPagesLandWhereEachNUpLayoutPutsThem) {
       SCOPED_TRACE("side " + std::to_string(s + 1));
       const std::vector<FoundPage> found = FindTestPages(sheets[s]);
       ASSERT_EQ(found.size(), layout.sheets[s].size());
+      // Ghostscript shows a landscape sheet turned on its portrait media: the pages' right then
+      // points up or down the raster.
+      EXPECT_EQ(found[0].rightX == 0, layout.landscape);
       for (const FoundPage& p : found) {
         EXPECT_TRUE(p.markers) << "page " << p.page;
         // Every cell of the side is as large as the others and faces the same way.
@@ -244,11 +254,11 @@ JJobFinish Scaled(uint16_t type, uint16_t percent, uint16_t position) {
 // One page a side: where the plain page lands, and a layout's page against it.
 TEST_F(VectorPagesTest, TestPagesLandWhereScaleFitPosterReverseAndBookletsPutThem) {
   constexpr int kDpi = 72;
-  auto play = [&](const JJobFinish& jf, int pages, const ByteVec* devmode = nullptr) {
+  auto play = [&](const JJobFinish& jf, int pages, const ByteVec* devmode = nullptr, uint16_t entryPaper = 9) {
     const std::string out = *scratch_ / "single.ps";
     JournalBuilder b = Builder(out, devmode);
     b.JobFinish(jf);
-    for (int page = 1; page <= pages; ++page) AddTestPage(b, page, printableX_, printableY_);
+    for (int page = 1; page <= pages; ++page) AddTestPage(b, page, printableX_, printableY_, entryPaper);
     return PlayAndRender(b.Build(), out, kDpi);
   };
   // The plain page: its place is the printable area.
@@ -343,6 +353,40 @@ TEST_F(VectorPagesTest, TestPagesLandWhereScaleFitPosterReverseAndBookletsPutThe
       EXPECT_EQ(ReadingOrder(found, Order::Rows), want[s]);
       EXPECT_NEAR(found[0].width(), found[1].width(), 3);
       EXPECT_NEAR(found[0].height(), found[1].height(), 3);
+    }
+  }
+  // A plain booklet of four A4 pages: the page entries name the sheet's paper (A3, as the recorder
+  // writes a booklet paper there), each page keeps its own A4 DEVMODE and prints at full size, the
+  // two against the fold of the landscape A3 sheet.
+  {
+    SCOPED_TRACE("booklet");
+    JJobFinish jf = Plain();
+    jf.wBooklet = 1;
+    const std::vector<Raster> sides = play(jf, 4, nullptr, 8);
+    ASSERT_EQ(sides.size(), 2u);
+    const std::vector<std::vector<int>> want = {{4, 1}, {2, 3}};
+    for (size_t s = 0; s < 2; ++s) {
+      SCOPED_TRACE("side " + std::to_string(s + 1));
+      const Raster& sheet = sides[s];
+      // A3 media, the landscape sheet shown turned on it.
+      EXPECT_NEAR(sheet.width, 842, 1);
+      EXPECT_NEAR(sheet.height, 1191, 1);
+      const std::vector<FoundPage> found = FindTestPages(sheet);
+      ASSERT_EQ(found.size(), 2u);
+      for (const FoundPage& p : found) {
+        EXPECT_TRUE(p.markers) << p.page;
+        EXPECT_EQ(p.rightX, 0) << p.page;
+        EXPECT_NEAR(p.width(), f.height(), 2) << p.page;
+        EXPECT_NEAR(p.height(), f.width(), 2) << p.page;
+      }
+      EXPECT_EQ(ReadingOrder(found, Order::Rows), want[s]);
+      // The fold runs across the middle of the media, between the two pages, which sit as far from
+      // it on either side.
+      const FoundPage& a = found[0].top < found[1].top ? found[0] : found[1];
+      const FoundPage& b = found[0].top < found[1].top ? found[1] : found[0];
+      EXPECT_LT(a.bottom, sheet.height / 2);
+      EXPECT_GT(b.top, sheet.height / 2);
+      EXPECT_NEAR(sheet.height / 2.0 - a.bottom, b.top - sheet.height / 2.0, 2);
     }
   }
   {
