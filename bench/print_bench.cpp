@@ -269,7 +269,9 @@ void BM_VectorPage(benchmark::State& state) { GdiPages(state, velq::print::DrawB
 BENCHMARK(BM_VectorPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The benchmark text page (60 lines of DejaVu Sans 9 pt) through ExtTextOutW on a printer DC.
-void BM_TextPage(benchmark::State& state) { GdiPages(state, velq::print::DrawTextPage, u"Text benchmark"); }
+void BM_TextPage(benchmark::State& state) {
+  GdiPages(state, [](HDC hdc) { return velq::print::DrawTextPage(hdc); }, u"Text benchmark");
+}
 
 BENCHMARK(BM_TextPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -289,7 +291,8 @@ std::vector<BYTE> DevmodeWith(const Road& road, std::initializer_list<std::pair<
 void BM_TextPageType42(benchmark::State& state) {
   PerPage(state, [&](const Road& road, int pages, double* bytes) {
     static const std::vector<BYTE> devmode = DevmodeWith(road, {{"iDownloadFontFmt", 2}, {"DSDownloadFontFmt", 2}});
-    return GdiJob(road, pages, velq::print::DrawTextPage, u"Text benchmark", bytes, &devmode);
+    return GdiJob(
+        road, pages, [](HDC hdc) { return velq::print::DrawTextPage(hdc); }, u"Text benchmark", bytes, &devmode);
   });
 }
 
