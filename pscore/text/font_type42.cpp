@@ -95,7 +95,10 @@ BOOL WriteWhole(PDEV* pdev, Write write) {
   FilterNode* top = out.lpFilterTop;
   out.lpFilterTop = &stand;
   BOOL ok = write();
-  if (out.lpFilterTop != &stand) ok = FALSE;  // an encoder left on the stand-in
+  if (out.lpFilterTop != &stand) {  // an encoder left on the stand-in: closed, and nothing sent
+    PopFiltersTo(out, &stand);
+    ok = FALSE;
+  }
   out.lpFilterTop = top;
   ok = ok && !held.failed;
   for (uint64_t at = 0; ok && at < held.size;) {
