@@ -269,7 +269,9 @@ void BM_VectorPage(benchmark::State& state) { GdiPages(state, velq::print::DrawB
 BENCHMARK(BM_VectorPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The benchmark text page (60 lines of DejaVu Sans 9 pt) through ExtTextOutW on a printer DC.
-void BM_TextPage(benchmark::State& state) { GdiPages(state, velq::print::DrawTextPage, u"Text benchmark"); }
+void BM_TextPage(benchmark::State& state) {
+  GdiPages(state, [](HDC hdc) { return velq::print::DrawTextPage(hdc); }, u"Text benchmark");
+}
 
 BENCHMARK(BM_TextPage)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -289,36 +291,18 @@ std::vector<BYTE> DevmodeWith(const Road& road, std::initializer_list<std::pair<
 void BM_TextPageType42(benchmark::State& state) {
   PerPage(state, [&](const Road& road, int pages, double* bytes) {
     static const std::vector<BYTE> devmode = DevmodeWith(road, {{"iDownloadFontFmt", 2}, {"DSDownloadFontFmt", 2}});
-    return GdiJob(road, pages, velq::print::DrawTextPage, u"Text benchmark", bytes, &devmode);
+    return GdiJob(
+        road, pages, [](HDC hdc) { return velq::print::DrawTextPage(hdc); }, u"Text benchmark", bytes, &devmode);
   });
 }
 
 BENCHMARK(BM_TextPageType42)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// The text page's lines at 24 points (the default format sends them as a Type 1 font): the lines
-// 32 points apart, as many as the imageable area holds.
-bool DrawTextPage24(HDC hdc) {
-  constexpr double kPoints = 24, kPitch = kPoints * 4 / 3;
-  const double dpiX = GetDeviceCaps(hdc, LOGPIXELSX), dpiY = GetDeviceCaps(hdc, LOGPIXELSY);
-  const int height = GetDeviceCaps(hdc, VERTRES);
-  if (dpiX <= 0 || dpiY <= 0 || height <= 0 || !SaveDC(hdc)) return false;
-  auto X = [&](double pt) { return static_cast<int>(std::lround(pt * dpiX / 72)); };
-  auto Y = [&](double pt) { return static_cast<int>(std::lround(pt * dpiY / 72)); };
-  HFONT font = CreateFontW(-Y(kPoints), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, u"DejaVu Sans");
-  bool ok = font != nullptr && SetMapMode(hdc, MM_TEXT) && SelectObject(hdc, font) != nullptr &&
-            SetTextAlign(hdc, TA_LEFT | TA_BASELINE) != GDI_ERROR && SetBkMode(hdc, TRANSPARENT) &&
-            SetTextColor(hdc, 0x000000) != CLR_INVALID;
-  for (int n = 1; ok && Y(36 + kPitch * n) <= height; ++n) {
-    const std::u16string line = velq::print::BenchmarkTextLine(n);
-    ok = ExtTextOutW(hdc, X(36), Y(36 + kPitch * n), 0, nullptr, line.c_str(), static_cast<UINT>(line.size()), nullptr);
-  }
-  ok = RestoreDC(hdc, -1) && ok;
-  if (font) DeleteObject(font);
-  return ok;
+// The print command's text page at 24 points (the default format sends the lines as a Type 1
+// font): the lines 32 points apart, as many as the imageable area holds.
+void BM_TextPageType1(benchmark::State& state) {
+  GdiPages(state, [](HDC hdc) { return velq::print::DrawTextPage(hdc, 24); }, u"Text benchmark");
 }
-
-void BM_TextPageType1(benchmark::State& state) { GdiPages(state, DrawTextPage24, u"Text benchmark"); }
 
 BENCHMARK(BM_TextPageType1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 // redefinition that makes added glyphs visible.
 #include "pscore/text/font_type42.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "pscore/actions/resources_ids.h"
@@ -44,6 +45,70 @@ BOOL WriteDataString(PDEV* pdev, const BYTE* data, DWORD length, BOOL pad) {
 DWORD Padded(DWORD n) { return (n + 3) & ~DWORD{3}; }
 
 INT BaseNumber(const FontRecord* r) { return IsComposite(r) ? r->wNextSlot / static_cast<INT>(kGlyphsPerBaseFont) : 0; }
+
+// Output held back: while a definition is written it collects in a pool buffer in place of the
+// filter stack, and reaches the stack whole when all of it could be written, or not at all. So a
+// font header or a glyph entry that fails part-way (no encoder to be had from the pool, say)
+// leaves nothing behind that a later definition would follow.
+constexpr uint64_t kHeldLimit = 256ull << 20;
+
+struct HeldOutput {
+  BYTE* data;
+  uint64_t size;
+  uint64_t capacity;
+  BOOL failed;
+};
+
+BOOL HeldWrite(CoreOutput*, FilterNode* node, const BYTE* data, DWORD length) {
+  auto* h = static_cast<HeldOutput*>(node->state);
+  if (h->failed) return FALSE;
+  const uint64_t need = h->size + length;
+  if (need > kHeldLimit) {
+    h->failed = TRUE;
+    return FALSE;
+  }
+  if (need > h->capacity) {
+    uint64_t capacity = h->capacity < 4096 ? 4096 : h->capacity * 2;
+    if (capacity < need) capacity = need;
+    if (capacity > kHeldLimit) capacity = kHeldLimit;
+    void* grown = CoreHeapRealloc(h->data, static_cast<size_t>(capacity));
+    if (grown == nullptr) {
+      h->failed = TRUE;
+      return FALSE;
+    }
+    h->data = static_cast<BYTE*>(grown);
+    h->capacity = capacity;
+  }
+  if (length > 0) std::memcpy(h->data + h->size, data, length);
+  h->size = need;
+  return TRUE;
+}
+
+// Runs write() with the output held; TRUE when it succeeded and its bytes went down the stack.
+// The page is started and the PostScript mode entered first, on the real stack.
+template <typename Write>
+BOOL WriteWhole(PDEV* pdev, Write write) {
+  CoreOutput& out = pdev->out;
+  if (!WriteBytes(out, "", 0, kModePostScript)) return FALSE;
+  HeldOutput held{nullptr, 0, 0, FALSE};
+  FilterNode stand{kFilterSink, nullptr, HeldWrite, nullptr, nullptr, nullptr, &held};
+  FilterNode* top = out.lpFilterTop;
+  out.lpFilterTop = &stand;
+  BOOL ok = write();
+  if (out.lpFilterTop != &stand) {  // an encoder left on the stand-in: closed, and nothing sent
+    PopFiltersTo(out, &stand);
+    ok = FALSE;
+  }
+  out.lpFilterTop = top;
+  ok = ok && !held.failed;
+  for (uint64_t at = 0; ok && at < held.size;) {
+    const uint64_t n = held.size - at < 0x10000000 ? held.size - at : 0x10000000;
+    ok = WriteBytes(out, held.data + at, static_cast<DWORD>(n), kModePostScript);
+    at += n;
+  }
+  CoreHeapFree(held.data);
+  return ok;
+}
 
 // The sfnts: the directory, each table in strings of at most 32768 bytes, glyf as empty strings
 // that AddGlyf fills. Base fonts after the first share the first one's.
@@ -125,9 +190,11 @@ BOOL AddGlyfAt(PDEV* pdev, const FontRecord* r, TrueTypeInfo* info, DWORD glyph,
     SetBit(info->lpFailedGlyfs, glyph);
     return FALSE;
   }
-  SetBit(info->lpSentGlyfs, glyph);
   DWORD string = 0, offset = 0;
-  if (!GlyfStringOf(info, glyph, &string, &offset)) return FALSE;
+  if (!GlyfStringOf(info, glyph, &string, &offset)) {
+    SetBit(info->lpFailedGlyfs, glyph);
+    return FALSE;
+  }
   CHAR base0[kFontNameSize];
   if (IsComposite(r)) {
     BaseFontName(r, 0, base0);
@@ -135,9 +202,13 @@ BOOL AddGlyfAt(PDEV* pdev, const FontRecord* r, TrueTypeInfo* info, DWORD glyph,
     std::memcpy(base0, r->szName, kFontNameSize);
   }
   CoreOutput& out = pdev->out;
-  WritePrintf(out, "%u\n", static_cast<int>(offset));
-  ok = WriteDataString(pdev, data, length, FALSE);
-  WritePrintf(out, " %u %s AddGlyf\n", static_cast<int>(info->iFirstGlyfString + string), base0);
+  ok = WriteWhole(pdev, [&]() -> BOOL {
+    BOOL w = WritePrintf(out, "%u\n", static_cast<int>(offset)) >= 0;
+    w = w && WriteDataString(pdev, data, length, FALSE);
+    return w && WritePrintf(out, " %u %s AddGlyf\n", static_cast<int>(info->iFirstGlyfString + string), base0) >= 0;
+  });
+  // When nothing of it went out the glyph stays out of the printer, as one that cannot be sent.
+  SetBit(ok ? info->lpSentGlyfs : info->lpFailedGlyfs, glyph);
   return ok;
 }
 
@@ -208,10 +279,15 @@ BOOL DownloadType42(PDEV* pdev, FONTOBJ* pfo, FontRecord* r, const CHAR* name) {
     r->lpTTInfo = nullptr;
     return FALSE;
   }
-  BOOL ok = WriteType42Header(pdev, pfo, r, info, name) && WriteSfnts(pdev, r, info);
-  WriteString(out, " end dup 3 1 roll def 13 dict copy definefont pop\n", kModePostScript);
+  // The header goes out whole or not at all; the Check42 it writes first counts only then.
+  const DWORD check42 = out.dwJobFlags & kJobCheck42Written;
+  const BOOL ok = WriteWhole(pdev, [&]() -> BOOL {
+    const BOOL w = WriteType42Header(pdev, pfo, r, info, name) && WriteSfnts(pdev, r, info);
+    return WriteString(out, " end dup 3 1 roll def 13 dict copy definefont pop\n", kModePostScript) && w;
+  });
   if (ok) AddGlyf(pdev, r, info, 0);
   if (!ok) {
+    out.dwJobFlags = (out.dwJobFlags & ~kJobCheck42Written) | check42;
     FreeTrueTypeInfo(info);
     r->lpTTInfo = nullptr;
     return FALSE;

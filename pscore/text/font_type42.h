@@ -13,8 +13,9 @@ struct PDEV;
 
 // The font (or base font: the record's wNextSlot says which) as Type 42 under name: the tables
 // parsed once per record, resource 10 and Check42 once until the page-level restore, the header
-// with the sfnts, glyph 0. FALSE when the font cannot be parsed (nothing written; the caller sends
-// it as Type 1) or the output failed; the TrueType information is freed then.
+// with the sfnts, glyph 0. FALSE when the font cannot be parsed or its header cannot be written
+// whole (nothing of the header written; the caller sends it as Type 1); the TrueType information
+// is freed then.
 BOOL DownloadType42(PDEV* pdev, FONTOBJ* pfo, FontRecord* r, const CHAR* name);
 BOOL WriteType42Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, const TrueTypeInfo* info, const CHAR* name);
 // The data of a glyph (its components first) into base font 0's sfnts; FALSE for a glyph that

@@ -68,10 +68,13 @@ TEST_F(PrintCommandTest, HelpAndCommandLineMistakes) {
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("usage: velq-print"), std::string::npos);
   EXPECT_NE(r.out.find("--content sample|vector|text"), std::string::npos);
+  EXPECT_NE(r.out.find("--text-size POINTS"), std::string::npos);
   const std::vector<std::vector<std::string>> bad = {
       {"--pages", "0"},    {"--pages", "two"},          {"--pages"},          {"--bogus", "1"},
       {"stray"},           {"--orientation", "upside"}, {"--duplex", "both"}, {"--set", "iMultiImage"},
       {"--dpi", "100000"}, {"--printer-option", "=1"}, {"--content", "photo"},
+      {"--text-size", "0"}, {"--text-size", "721"}, {"--text-size", "9.5"},
+      {"--text-size", "24", "--content", "vector"},
   };
   for (const auto& args : bad) {
     r = Run(args);

@@ -1,7 +1,7 @@
 // velq-print's page content through the GDI client, judged by Ghostscript: the benchmark page's
-// 500 shapes on every page of --content vector, the sixty lines of --content text on every page,
-// and the sample document's clip by an elliptic path, its fills with holes, its hatches and its
-// pattern brushes (in colour when the job asks for it and in grey by default), and its text page.
+// 500 shapes on every page of --content vector, the sixty lines of --content text on every page
+// and its 24-point lines as Type 1 and Type 42 fonts, and the sample document's clip by an
+// elliptic path, its fills with holes, its hatches and its pattern brushes (in colour when the job asks for it and in grey by default), and its text page.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -244,6 +244,66 @@ TEST_F(PrintContentTest, TheTextContentPrintsSixtyLinesOnEveryPage) {
       EXPECT_GT(page.CountDark(px(36, ox), top, px(42, ox), bottom, 160), 0) << "line " << n;
       EXPECT_GT(page.CountDark(px(36 + 250, ox), top, px(36 + 270, ox), bottom, 160), 0) << "line " << n;
       EXPECT_EQ(page.CountDark(px(36 + 300, ox), top, page.width, bottom, 160), 0) << "line " << n;
+    }
+    EXPECT_EQ(page.CountDark(0, 0, px(35, ox), page.height, 160), 0);
+  }
+}
+
+// --text-size 24: lines 32 pt apart, as many as the imageable area holds; the default format
+// downloads them as a Type 1 font, DSDownloadFontFmt=2 as a Type 42 font built by AddGlyf, and
+// Ghostscript renders both to the same lines.
+TEST_F(PrintContentTest, TheTextSizeSetsTheLinesAndTheFontGoesOutAsType1OrType42) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    std::vector<std::string> marks;
+  };
+  const std::vector<Case> cases = {
+      {"type1", {}, {"%!FontType1-1.0:", "eexec"}},
+      {"type42", {"--set", "DSDownloadFontFmt=2"}, {"/FontType 42", "AddGlyf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string(c.name) + ".ps";
+    std::vector<std::string> args = {"--content", "text", "--text-size", "24", "--paper", "Letter", "--output", file};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const auto r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto bytes = ReadFileBytes(*scratch_ / file);
+    const std::string stream(bytes.begin(), bytes.end());
+    for (const std::string& mark : c.marks) EXPECT_NE(stream.find(mark), std::string::npos) << mark;
+    if (std::string(c.name) == "type1") {
+      EXPECT_EQ(stream.find("/FontType 42"), std::string::npos);
+    }
+    double ox = 0, oy = 0, height = 0;
+    Origin(&ox, &oy);
+    HDC ic = CreateICW(u"winspool", u"TOVAR QN-410 PS", nullptr, nullptr);
+    ASSERT_NE(ic, nullptr);
+    height = GetDeviceCaps(ic, VERTRES) * 72.0 / GetDeviceCaps(ic, LOGPIXELSY);
+    DeleteDC(ic);
+    constexpr double kScale = 2;  // 144 dpi
+    const auto render = velq::test::RenderPostScript(bytes, 144);
+    ASSERT_TRUE(render.run.ok()) << render.run.Transcript();
+    EXPECT_EQ(render.run.Transcript().find("Error"), std::string::npos) << render.run.Transcript();
+    ASSERT_EQ(render.pages.size(), 1u);
+    const Raster& page = render.pages[0];
+    auto px = [&](double pt, double origin) { return static_cast<int>((pt + origin) * kScale); };
+    // The baselines 36 + 32 n pt that lie in the imageable area (within a pixel of its end).
+    int lines = 0;
+    while (36 + 32 * (lines + 1) <= height + 0.5) ++lines;
+    ASSERT_GT(lines, 15);
+    const auto runs = InkedRows(page, 0, 0, page.width, page.height);
+    ASSERT_EQ(runs.size(), static_cast<size_t>(lines));
+    for (int n = 1; n <= lines; ++n) {
+      // Line n's ink from its cap height (about 17.5 pt above the baseline) to its descenders
+      // (about 5.7 pt below).
+      const double base = 36 + 32 * n;
+      const auto& run = runs[static_cast<size_t>(n - 1)];
+      EXPECT_GE(run.first, px(base - 20, oy)) << "line " << n;
+      EXPECT_LE(run.first, px(base - 15, oy)) << "line " << n;
+      EXPECT_GE(run.second, px(base + 3, oy)) << "line " << n;
+      EXPECT_LE(run.second, px(base + 8, oy)) << "line " << n;
+      EXPECT_GT(page.CountDark(px(36, ox), px(base - 18, oy), px(50, ox), px(base + 5, oy), 160), 0) << "line " << n;
     }
     EXPECT_EQ(page.CountDark(0, 0, px(35, ox), page.height, 160), 0);
   }

@@ -19,13 +19,16 @@ enum class Content { Sample, Vector, Text, Image, Blank };
 // fails.
 bool DrawBenchmarkPage(HDC hdc);
 
-// The benchmark text page: kTextPageLines lines of DejaVu Sans 9 pt by ExtTextOutW, line n (from
-// 1) reading BenchmarkTextLine(n) from x = 36 pt with its baseline at y = 36 + 12 x n pt from the
-// device's origin (the top left of the imageable area). False with the last error when a call
-// fails.
+// The benchmark text page: lines of DejaVu Sans `points` pt by ExtTextOutW, line n (from 1)
+// reading BenchmarkTextLine(n) from x = 36 pt with its baseline at y = 36 + 4/3 x points x n pt
+// from the device's origin (the top left of the imageable area); the lines whose baselines lie in
+// the imageable area, at most kTextPageLines (at 9 pt: 60 lines 12 pt apart). False with the last
+// error when a call fails or the size is outside kTextSizeMin to kTextSizeMax.
 inline constexpr int kTextPageLines = 60;
+inline constexpr int kTextPageSize = 9;
+inline constexpr int kTextSizeMin = 1, kTextSizeMax = 720;
 std::u16string BenchmarkTextLine(int n);
-bool DrawTextPage(HDC hdc);
+bool DrawTextPage(HDC hdc, int points = kTextPageSize);
 
 // Page `page` (from 1) of the sample document: the pages cycle through the kinds of drawing the
 // system prints, the vector art page (odd pages) and the text page (even pages).

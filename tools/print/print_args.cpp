@@ -34,12 +34,15 @@ const char kUsage[] =
     "                              has more than one page, the last shows the photo\n"
     "                            vector: on every page the benchmark page of 500 filled and\n"
     "                              stroked paths\n"
-    "                            text: on every page the benchmark text page of 60 lines of\n"
-    "                              DejaVu Sans 9 pt\n"
+    "                            text: on every page the benchmark text page: lines of DejaVu\n"
+    "                              Sans (9 pt, see --text-size) 4/3 of the size apart, as\n"
+    "                              many as the page holds up to 60 (60 lines at 9 pt)\n"
     "                            image: on every page a photo-like RGB image of 2400 x 3000\n"
     "                              pixels placed by StretchDIBits at 300 dpi (shrunk to the\n"
     "                              printable area when it is larger)\n"
     "                            blank: nothing\n"
+    "  --text-size POINTS        with --content text: the size of the lines, from 1 to 720\n"
+    "                            (default 9)\n"
     "  --image FILE              with --content image (implied): this PNG in place of the photo\n"
     "  --paper NAME|CODE         a paper of the model (\"A4\", \"Letter\"...) or its DEVMODE code\n"
     "  --orientation portrait|landscape\n"
@@ -85,6 +88,7 @@ bool SplitAssignment(const std::string& text, Assignment* a) {
 }  // namespace
 
 ParseResult ParsePrintArgs(const std::vector<std::string>& args, PrintRequest* r, std::string* why) {
+  bool textSizeGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& opt = args[i];
     if (opt == "--help" || opt == "-h") return ParseResult::Help;
@@ -137,14 +141,20 @@ ParseResult ParsePrintArgs(const std::vector<std::string>& args, PrintRequest* r
       r->imageFile = v;
       r->content = Content::Image;
     }
-    else if (opt == "--pages" || opt == "--copies" || opt == "--dpi") {
+    else if (opt == "--pages" || opt == "--copies" || opt == "--dpi" || opt == "--text-size") {
       int n = 0;
-      const int high = opt == "--dpi" ? 2400 : 100000;
-      if (!Number(v, 1, high, &n)) {
-        *why = opt + " takes a number from 1 to " + std::to_string(high) + ", not \"" + v + "\"";
+      const int low = opt == "--text-size" ? kTextSizeMin : 1;
+      const int high = opt == "--dpi" ? 2400 : opt == "--text-size" ? kTextSizeMax : 100000;
+      if (!Number(v, low, high, &n)) {
+        *why = opt + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not \"" + v +
+               "\"";
         return ParseResult::Error;
       }
-      (opt == "--pages" ? r->pages : opt == "--copies" ? r->settings.copies : r->dpi) = n;
+      (opt == "--pages"    ? r->pages
+       : opt == "--copies" ? r->settings.copies
+       : opt == "--dpi"    ? r->dpi
+                           : r->textSize) = n;
+      if (opt == "--text-size") textSizeGiven = true;
     } else if (opt == "--set" || opt == "--printer-option") {
       if (!SplitAssignment(v, &a)) {
         *why = opt + " takes NAME=VALUE, not \"" + v + "\"";
@@ -159,6 +169,10 @@ ParseResult ParsePrintArgs(const std::vector<std::string>& args, PrintRequest* r
       *why = "option " + opt + " needs a value";
       return ParseResult::Error;
     }
+  }
+  if (textSizeGiven && r->content != Content::Text) {
+    *why = "--text-size goes with --content text";
+    return ParseResult::Error;
   }
   if (!r->imageFile.empty() && r->content != Content::Image) {
     *why = "--image goes with --content image";

@@ -245,7 +245,7 @@ int PrintThroughGdi(const std::u16string& printer, const std::vector<BYTE>& devm
         drawn = DrawBenchmarkPage(hdc);
         break;
       case Content::Text:
-        drawn = DrawTextPage(hdc);
+        drawn = DrawTextPage(hdc, r.textSize);
         break;
       case Content::Image:
         drawn = DrawImagePage(hdc, image);

@@ -31,6 +31,7 @@ struct PrintRequest {
   int dpi = 72;
   int pages = 1;
   Content content = Content::Sample;
+  int textSize = kTextPageSize;  // with Content::Text: the lines' size in points
   std::string imageFile;  // with Content::Image: a PNG in place of the generated photo
   JobSettings settings;
 };

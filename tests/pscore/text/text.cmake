@@ -43,3 +43,9 @@ add_dependencies(pscore_text_stream test_fontlib pscore_resource_module)
 velq_test(pscore_truetype_parse LABEL pscore
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/truetype_parse_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
   LIBS velq_pscore)
+
+# A Type 42 header with the core pool held to a little room: a test program of its own, as it
+# takes every region the pool may reserve.
+velq_test(pscore_type42_pool LABEL pscore
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/type42_pool_test.cpp ${PROJECT_SOURCE_DIR}/pscore/module_entry.cpp
+  LIBS velq_pscore)
