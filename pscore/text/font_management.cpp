@@ -11,6 +11,7 @@
 #include "pscore/pdev/pdev.h"
 #include "pscore/text/device_font_record.h"
 #include "pscore/text/device_fonts.h"
+#include "pscore/text/font_download.h"
 #include "pscore/text/font_names.h"
 #include "pscore/text/font_queries.h"
 
@@ -67,15 +68,21 @@ ULONG FaceName(PDEV* pdev, FONTOBJ* pfo, ULONG cjOut, PVOID pvOut) {
   return TRUE;
 }
 
-ULONG DownloadFace(PDEV* pdev, FONTOBJ* pfo, ULONG cjIn) {
+ULONG DownloadFace(PDEV* pdev, FONTOBJ* pfo, ULONG cjIn, PVOID pvIn) {
   if (pdev->header.iJobFinishType == JOBFINISH_RECORDED) return TRUE;
   // A glyph map is the whole map; an input of 0 bytes carries none, whatever pvIn says.
   if (cjIn != 0 && cjIn < kGlyphMapSize) return Refuse(ERROR_INVALID_PARAMETER, FALSE);
   if (pfo == nullptr) return Refuse(ERROR_INVALID_PARAMETER, FALSE);
-  GetFontSize(pdev, pfo, nullptr);
+  // The size decides between outlines and bitmaps as for text.
+  pdev->gs.lFontSize = GetFontSize(pdev, pfo, &pdev->gs.xfFont);
   if (IsDevice(pfo)) return DeviceFontOf(pdev, pfo->iFace) != nullptr ? TRUE : Refuse(ERROR_INVALID_PARAMETER, FALSE);
-  // The download of a whole TrueType font comes with the font download.
-  return Refuse(ERROR_NOT_SUPPORTED, FALSE);
+  if ((pfo->flFontType & TRUETYPE_FONTTYPE) == 0) return Refuse(ERROR_INVALID_PARAMETER, FALSE);
+  // The map's handles follow its WORD 1 and WORD of padding; they are copied out, the caller's
+  // buffer having no alignment.
+  DWORD handles[256];
+  if (cjIn != 0 && pvIn == nullptr) return Refuse(ERROR_INVALID_PARAMETER, FALSE);
+  if (cjIn != 0) std::memcpy(handles, static_cast<const BYTE*>(pvIn) + 4, sizeof handles);
+  return DownloadFontFace(pdev, pfo, cjIn != 0 ? handles : nullptr);
 }
 
 ULONG CopyDescriptor(PDEV* pdev, FONTOBJ* pfo, ULONG cjOut, PVOID pvOut) {
@@ -141,7 +148,7 @@ ULONG pdlFontManagement(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVO
     case GETFACENAME:
       return PassThrough(pdev) ? FaceName(pdev, pfo, cjOut, pvOut) : 0;
     case DOWNLOADFACE:
-      return PassThrough(pdev) ? DownloadFace(pdev, pfo, cjIn) : 0;
+      return PassThrough(pdev) ? DownloadFace(pdev, pfo, cjIn, pvIn) : 0;
     default:
       return PrivateFontManagement(pdev, pfo, iMode, cjIn, pvIn, cjOut, pvOut);
   }

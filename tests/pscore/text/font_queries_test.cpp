@@ -233,9 +233,10 @@ TEST_F(FontManagementTest, TrueTypeDownloadsWaitForTheFontDownload) {
   FONTOBJ& tt = *font.get();
   BYTE out[2048] = {};
   DWORD dest = 3;
+  // A map shorter than its 1028 bytes is refused before the font is looked at.
   SetLastError(0);
-  EXPECT_EQ(Call(&tt, DOWNLOADFACE, 0, nullptr, 0, nullptr), static_cast<ULONG>(FALSE));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_EQ(Call(&tt, DOWNLOADFACE, 4, &dest, 0, nullptr), static_cast<ULONG>(FALSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   // 515 checks its arguments first: a short output, then a short input (whose DWORD it reads).
   SetLastError(0);
   EXPECT_EQ(Call(&tt, 515, 4, &dest, 3, out), 0u);
