@@ -12,6 +12,7 @@
 #include "platform/base/errors.h"
 #include "tests/pscore/text/eexec_reader.h"
 #include "tests/pscore/text/text_fixture.h"
+#include "tests/support/truetype_writer.h"
 
 namespace velq::pscore::test {
 namespace {
@@ -20,6 +21,11 @@ using velq::test::FontObjectBuilder;
 using velq::test::StringObjectBuilder;
 
 using FontManagementFn = ULONG (*)(SURFOBJ*, FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
+
+std::string FileBytes(const std::string& path) {
+  velq::plat::FontFileBytes file = velq::plat::ReadFontFile(path);
+  return file != nullptr ? std::string(file->begin(), file->end()) : std::string();
+}
 
 size_t Count(const std::string& s, const std::string& what) {
   size_t n = 0;
@@ -194,6 +200,50 @@ TEST_F(FaceDownloadTest, HandlesPastTheFaceAreLeftOut) {
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_GE(InkMatch(InkOf(pages[1]), ReferenceInk(ac.get(), pages[1].width, pages[1].height)), 0.95);
   }
+}
+
+// A font download job of a face of more than 255 glyphs without a map: every glyph goes out, in
+// glyphs / 250 + 1 base fonts of a composite font, by /G names, without the global-VM bracket,
+// and the job prints no page. (Such a job carries no procedures of its own, so it is read back
+// here rather than rendered.)
+TEST_F(FaceDownloadTest, AWholeFaceInAFontDownloadJob) {
+  std::u16string chars;
+  for (char16_t c = 0x100; c < 0x100 + 300; ++c) chars.push_back(c);
+  const std::string subset = velq::test::TrueTypeFont::Parse(FileBytes(FontFile(kDejaVuSans))).Subset(chars, u"Velq Many").Write();
+  auto bytes = std::make_shared<std::vector<BYTE>>(subset.begin(), subset.end());
+  FontObjectBuilder font =
+      FontObjectBuilder::TrueType(velq::plat::OpenTrueTypeFace(bytes, 0), FontObjectBuilder::Upright(EmAt600(24)));
+  const ULONG glyphs = FONTOBJ_cGetAllGlyphHandles(font.get(), nullptr);
+  ASSERT_GE(glyphs, 256u);
+  const size_t bases = glyphs / 250 + 1;
+  JobResult job = Job([&](int, SURFOBJ* so, TextOutFn) { EXPECT_EQ(DownloadFace(so, font.get(), 0, nullptr), ULONG{TRUE}); }, 1,
+                      [](_CDEVMODE* dm) {
+                        SetField(dm, "fPassThrough", 1);
+                        SetField(dm, "fDownloadingFont", 1);
+                      });
+  ASSERT_TRUE(job.enabled);
+  EXPECT_EQ(Count(job.stream, "addfontnm"), 0u);
+  EXPECT_EQ(Count(job.stream, "showpage"), 0u);
+  EXPECT_EQ(Count(job.stream, "%!FontType1-1.0: "), bases);
+  EXPECT_EQ(Count(job.stream, "/FontType 0"), 1u);
+  // The text road's name of the face, base font 0 first.
+  const std::string first = BegunFont(job.stream);
+  ASSERT_GT(first.size(), 4u);
+  ASSERT_EQ(first.substr(0, 9), "Velq_Many");
+  ASSERT_EQ(first.substr(first.size() - 4), "_000");
+  const std::string name = first.substr(0, first.size() - 4);
+  for (size_t k = 0; k < bases; ++k) {
+    EXPECT_NE(job.stream.find("/FontName /" + name + "_00" + std::to_string(k) + " def\n"), std::string::npos) << k;
+  }
+  EXPECT_EQ(Count(job.stream, "%%BeginFont: " + name + "\n"), 1u);
+  size_t strings = 0, standard = 0;
+  for (const std::string& section : EexecSections(job.stream)) {
+    strings += Count(section, " RD ");
+    standard += Count(section, "/A ");
+  }
+  // Each base font's empty .notdef, then every glyph once.
+  EXPECT_EQ(strings, bases + glyphs);
+  EXPECT_EQ(standard, 0u);
 }
 
 }  // namespace
