@@ -6,6 +6,7 @@
 #include "model/setting_ids.h"
 #include "platform/base/errors.h"
 #include "platform/engine/escapes.h"
+#include "pscore/actions/action_list.h"
 #include "pscore/actions/model_readers.h"
 #include "pscore/actions/option_access.h"
 #include "pscore/pdev/pdev.h"
@@ -116,6 +117,28 @@ ULONG DeviceFontName(PDEV* pdev, FONTOBJ* pfo, ULONG cjIn, PVOID pvIn, ULONG cjO
   return (length + 1) * sizeof(WCHAR);
 }
 
+// The font download lists of the model run on the job's settings.
+void RunFontList(PDEV* pdev, INT n) {
+  const ACTIONENTRY* list = GetFontList(pdev->header.lpMCB, n);
+  if (list != nullptr) RunActionList(pdev, list, JobCopy(pdev), &pdev->header.PaperGeometry);
+}
+
+BOOL BeingDisabled(const PDEV* pdev) { return (pdev->out.dwJobFlags & kJobDisabling) != 0 ? TRUE : FALSE; }
+
+// A soft font by the font's short name, for the destination in pvIn's first DWORD.
+ULONG NameSoftFont(PDEV* pdev, FONTOBJ* pfo, PVOID pvIn) {
+  CHAR name[kPSNameSize] = {};
+  if (pfo == nullptr || !GenerateFontName(pdev, pfo, TRUE, FALSE, name, sizeof name)) return 0;
+  DWORD dest = 0;
+  std::memcpy(&dest, pvIn, sizeof dest);
+  const CoreSettings s = Settings(pdev);
+  SetSetting(s, setting::iSoftFontDest, static_cast<INT>(dest));
+  SetSetting(s, setting::iSoftFontID, 1);
+  SetFontName(s, name);
+  RunFontList(pdev, 6);
+  return BeingDisabled(pdev) ? 0 : TRUE;
+}
+
 ULONG PrivateFontManagement(PDEV* pdev, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   switch (iMode) {
     case kModeBuildDescriptor:
@@ -126,7 +149,7 @@ ULONG PrivateFontManagement(PDEV* pdev, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, P
       return CopyDescriptor(pdev, pfo, cjOut, pvOut);
     case kModeNameSoftFont:
       if (pvIn == nullptr || cjIn < 4) return 0;
-      return Refuse(ERROR_NOT_SUPPORTED, 0);  // comes with the font download
+      return NameSoftFont(pdev, pfo, pvIn);
     case kModeDeviceFontName:
       return DeviceFontName(pdev, pfo, cjIn, pvIn, cjOut, pvOut);
     default:

@@ -4,6 +4,7 @@
 // job the glyphs go by /G names without the global-VM bracket and the page lists.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -244,6 +245,43 @@ TEST_F(FaceDownloadTest, AWholeFaceInAFontDownloadJob) {
   // Each base font's empty .notdef, then every glyph once.
   EXPECT_EQ(strings, bases + glyphs);
   EXPECT_EQ(standard, 0u);
+}
+
+// Mode 517 names a soft font: the font's short name, the destination of pvIn and soft font 1 go
+// into the settings, and the model's font-download list 6 writes them; an input shorter than its
+// DWORD runs nothing.
+TEST_F(FaceDownloadTest, ASoftFontNameRunsTheModelsList) {
+  static const ACTIONTEXT lead{0, "%SoftFont ", 0, 10, 0}, blank{0, " ", 0, 1, 0}, end{0, "\n", 0, 1, 0};
+  static const ACTIONTEXTREF leadRef{&lead}, blankRef{&blank}, endRef{&end};
+  static const ACTIONFIELD name{0, ACTIONLOC_SETTINGS, static_cast<INT>(offsetof(_CDEVMODE, szFontName))};
+  static const ACTIONFIELD dest{0, ACTIONLOC_SETTINGS, static_cast<INT>(offsetof(_CDEVMODE, iSoftFontDest))};
+  static const ACTIONFIELD id{0, ACTIONLOC_SETTINGS, static_cast<INT>(offsetof(_CDEVMODE, iSoftFontID))};
+  static const ACTIONENTRY list[] = {{ACTION_TEXT, 0, &leadRef}, {ACTION_FIELDTEXT, 0, &name},
+                                     {ACTION_TEXT, 0, &blankRef}, {ACTION_DECIMAL, 0, &dest},
+                                     {ACTION_TEXT, 0, &blankRef}, {ACTION_DECIMAL, 0, &id},
+                                     {ACTION_TEXT, 0, &endRef},   {ACTION_END, 0, nullptr}};
+  static FONTINFO fonts{};
+  fonts.lpLists[6] = list;
+  static MODELDATA model = *velq::test::SmallPaperModel();
+  model.lpFontInfo = &fonts;
+
+  FontObjectBuilder font =
+      FontObjectBuilder::TrueTypeFile(FontFile(kDejaVuSans), FontObjectBuilder::Upright(EmAt600(24)));
+  JobSpec spec;
+  spec.modelData = &model;
+  spec.settings = [](_CDEVMODE* dm) { velq::test::SetSmallPaper(dm); };
+  spec.draw = [&](int, PDEVHEADER* header) {
+    SURFOBJ so{};
+    so.dhpdev = reinterpret_cast<DHPDEV>(header);
+    auto fn = reinterpret_cast<FontManagementFn>(Modules().table->apfnSlots[CORE_SLOT_FONTMANAGEMENT]);
+    DWORD destination[2] = {7, 0};
+    EXPECT_EQ(fn(&so, font.get(), 517, 3, destination, 0, nullptr), 0u);
+    EXPECT_EQ(fn(&so, font.get(), 517, 4, destination, 0, nullptr), ULONG{TRUE});
+  };
+  JobResult job = Run(spec);
+  ASSERT_TRUE(job.enabled);
+  EXPECT_EQ(Count(job.stream, "%SoftFont "), 1u);
+  EXPECT_NE(job.stream.find("%SoftFont DejaVu_Sans 7 1\n"), std::string::npos);
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST_F(FontManagementTest, TheArgumentTable) {
   for (BYTE b : small) ASSERT_EQ(b, 0) << "51-byte buffer written";
 }
 
-TEST_F(FontManagementTest, TrueTypeDownloadsWaitForTheFontDownload) {
+TEST_F(FontManagementTest, TrueTypeFontsThroughTheDownloadModes) {
   velq::test::FontObjectBuilder font = TrueTypeFont();
   FONTOBJ& tt = *font.get();
   BYTE out[2048] = {};
@@ -247,9 +247,11 @@ TEST_F(FontManagementTest, TrueTypeDownloadsWaitForTheFontDownload) {
   SetLastError(0);
   EXPECT_EQ(Call(&tt, 515, 4, &dest, 4, out), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
-  SetLastError(0);
-  EXPECT_EQ(Call(&tt, 517, 4, &dest, 0, nullptr), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  // 517 names the soft font in the job's settings.
+  EXPECT_EQ(Call(&tt, 517, 4, &dest, 0, nullptr), static_cast<ULONG>(TRUE));
+  EXPECT_EQ(JobCopy(pdev)->iSoftFontDest, 3);
+  EXPECT_EQ(JobCopy(pdev)->iSoftFontID, 1);
+  EXPECT_STREQ(JobCopy(pdev)->szFontName, "DejaVu_Sans");
   // A TrueType font's PostScript name is its generated short name.
   CHAR name[80] = {};
   EXPECT_EQ(Call(&tt, GETFACENAME, 0, nullptr, sizeof name, name), static_cast<ULONG>(TRUE));
