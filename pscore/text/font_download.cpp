@@ -367,3 +367,19 @@ BOOL DownloadTrueTypeFont(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, BOOL outlines
 }
 
 }  // namespace velq::pscore
+
+namespace velq::pscore {
+
+ULONG RecordFormatFlags(PDEV* pdev, FONTOBJ* pfo, BOOL outlines) {
+  ULONG flags = (pfo->flFontType & kRecordSimulations) | (outlines ? 0 : kRecordBitmap);
+  if (outlines && ChooseType42(pdev)) flags |= kRecordType42;
+  return flags;
+}
+
+BOOL WriteFontHeader(PDEV* pdev, FONTOBJ* pfo, FontRecord* r, const CHAR* name) { return WriteHeader(pdev, pfo, r, name); }
+
+void EndNewFontDefinition(PDEV* pdev, const FontRecord* r, const CHAR* name) {
+  EndFontDefinition(pdev, r, name, TRUE, 0);
+}
+
+}  // namespace velq::pscore

@@ -40,6 +40,19 @@ FontRecord* ReserveFontRecord(PDEV* pdev, FONTOBJ* pfo, DWORD fileSize);
 BOOL DownloadTrueTypeFont(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, BOOL outlines, BOOL* redefined,
                           FontRecord** record);
 
+// The format bits of a record for the realisation: its simulations, a bitmap font, Type 42.
+ULONG RecordFormatFlags(PDEV* pdev, FONTOBJ* pfo, BOOL outlines);
+// The header of a new single font in the record's format (Type 42 falling back to Type 1), and
+// the end of its definition.
+BOOL WriteFontHeader(PDEV* pdev, FONTOBJ* pfo, FontRecord* r, const CHAR* name);
+void EndNewFontDefinition(PDEV* pdev, const FontRecord* r, const CHAR* name);
+
+// The whole face for DOWNLOADFACE: without a glyph map as the text download sends it (every glyph
+// while a font download job runs); with one (256 glyph handles by character code) a single font
+// of codes 0 to 254 by their standard names, outside the font records and their budget. FALSE
+// when nothing could be sent.
+BOOL DownloadFontFace(PDEV* pdev, FONTOBJ* pfo, const DWORD* handles);
+
 // The number of a glyph in the downloaded font: its handle for a font of fewer than 256 glyphs,
 // its slot for a composite font; kAbsentGlyph when the printer does not have it.
 ULONG GlyphIndexInFont(const FontRecord* r, HGLYPH hg);
@@ -51,7 +64,7 @@ void IncludeFont(PDEV* pdev, const CHAR* name);
 
 // Type 3 parts.
 BOOL WriteType3Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, const CHAR* name);
-BOOL WriteType3Glyph(PDEV* pdev, FONTOBJ* pfo, FontRecord* r, HGLYPH hg, ULONG code);
+BOOL WriteType3Glyph(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, HGLYPH hg, ULONG code);
 // The bitmap's rows (height x ((width + 7) / 8) bytes) as hex or ASCII85 strings, split into a
 // procedure of strings above 65535 bytes, followed by a blank. Nothing for an empty bitmap.
 BOOL WriteGlyphBitmapData(PDEV* pdev, const GLYPHBITS* pgb);

@@ -6,11 +6,13 @@
 #include "model/setting_ids.h"
 #include "platform/base/errors.h"
 #include "platform/engine/escapes.h"
+#include "pscore/actions/action_list.h"
 #include "pscore/actions/model_readers.h"
 #include "pscore/actions/option_access.h"
 #include "pscore/pdev/pdev.h"
 #include "pscore/text/device_font_record.h"
 #include "pscore/text/device_fonts.h"
+#include "pscore/text/font_download.h"
 #include "pscore/text/font_names.h"
 #include "pscore/text/font_queries.h"
 
@@ -67,15 +69,21 @@ ULONG FaceName(PDEV* pdev, FONTOBJ* pfo, ULONG cjOut, PVOID pvOut) {
   return TRUE;
 }
 
-ULONG DownloadFace(PDEV* pdev, FONTOBJ* pfo, ULONG cjIn) {
+ULONG DownloadFace(PDEV* pdev, FONTOBJ* pfo, ULONG cjIn, PVOID pvIn) {
   if (pdev->header.iJobFinishType == JOBFINISH_RECORDED) return TRUE;
   // A glyph map is the whole map; an input of 0 bytes carries none, whatever pvIn says.
   if (cjIn != 0 && cjIn < kGlyphMapSize) return Refuse(ERROR_INVALID_PARAMETER, FALSE);
   if (pfo == nullptr) return Refuse(ERROR_INVALID_PARAMETER, FALSE);
-  GetFontSize(pdev, pfo, nullptr);
+  // The size decides between outlines and bitmaps as for text.
+  pdev->gs.lFontSize = GetFontSize(pdev, pfo, &pdev->gs.xfFont);
   if (IsDevice(pfo)) return DeviceFontOf(pdev, pfo->iFace) != nullptr ? TRUE : Refuse(ERROR_INVALID_PARAMETER, FALSE);
-  // The download of a whole TrueType font comes with the font download.
-  return Refuse(ERROR_NOT_SUPPORTED, FALSE);
+  if ((pfo->flFontType & TRUETYPE_FONTTYPE) == 0) return Refuse(ERROR_INVALID_PARAMETER, FALSE);
+  // The map's handles follow its WORD 1 and WORD of padding; they are copied out, the caller's
+  // buffer having no alignment.
+  DWORD handles[256];
+  if (cjIn != 0 && pvIn == nullptr) return Refuse(ERROR_INVALID_PARAMETER, FALSE);
+  if (cjIn != 0) std::memcpy(handles, static_cast<const BYTE*>(pvIn) + 4, sizeof handles);
+  return DownloadFontFace(pdev, pfo, cjIn != 0 ? handles : nullptr);
 }
 
 ULONG CopyDescriptor(PDEV* pdev, FONTOBJ* pfo, ULONG cjOut, PVOID pvOut) {
@@ -109,6 +117,28 @@ ULONG DeviceFontName(PDEV* pdev, FONTOBJ* pfo, ULONG cjIn, PVOID pvIn, ULONG cjO
   return (length + 1) * sizeof(WCHAR);
 }
 
+// The font download lists of the model run on the job's settings.
+void RunFontList(PDEV* pdev, INT n) {
+  const ACTIONENTRY* list = GetFontList(pdev->header.lpMCB, n);
+  if (list != nullptr) RunActionList(pdev, list, JobCopy(pdev), &pdev->header.PaperGeometry);
+}
+
+BOOL BeingDisabled(const PDEV* pdev) { return (pdev->out.dwJobFlags & kJobDisabling) != 0 ? TRUE : FALSE; }
+
+// A soft font by the font's short name, for the destination in pvIn's first DWORD.
+ULONG NameSoftFont(PDEV* pdev, FONTOBJ* pfo, PVOID pvIn) {
+  CHAR name[kPSNameSize] = {};
+  if (pfo == nullptr || !GenerateFontName(pdev, pfo, TRUE, FALSE, name, sizeof name)) return 0;
+  DWORD dest = 0;
+  std::memcpy(&dest, pvIn, sizeof dest);
+  const CoreSettings s = Settings(pdev);
+  SetSetting(s, setting::iSoftFontDest, static_cast<INT>(dest));
+  SetSetting(s, setting::iSoftFontID, 1);
+  SetFontName(s, name);
+  RunFontList(pdev, 6);
+  return BeingDisabled(pdev) ? 0 : TRUE;
+}
+
 ULONG PrivateFontManagement(PDEV* pdev, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   switch (iMode) {
     case kModeBuildDescriptor:
@@ -119,7 +149,7 @@ ULONG PrivateFontManagement(PDEV* pdev, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, P
       return CopyDescriptor(pdev, pfo, cjOut, pvOut);
     case kModeNameSoftFont:
       if (pvIn == nullptr || cjIn < 4) return 0;
-      return Refuse(ERROR_NOT_SUPPORTED, 0);  // comes with the font download
+      return NameSoftFont(pdev, pfo, pvIn);
     case kModeDeviceFontName:
       return DeviceFontName(pdev, pfo, cjIn, pvIn, cjOut, pvOut);
     default:
@@ -141,7 +171,7 @@ ULONG pdlFontManagement(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVO
     case GETFACENAME:
       return PassThrough(pdev) ? FaceName(pdev, pfo, cjOut, pvOut) : 0;
     case DOWNLOADFACE:
-      return PassThrough(pdev) ? DownloadFace(pdev, pfo, cjIn) : 0;
+      return PassThrough(pdev) ? DownloadFace(pdev, pfo, cjIn, pvIn) : 0;
     default:
       return PrivateFontManagement(pdev, pfo, iMode, cjIn, pvIn, cjOut, pvOut);
   }

@@ -19,6 +19,7 @@
 #include "pscore/pool/core_pool.h"
 #include "pscore/text/font_download.h"
 #include "pscore/text/font_names.h"
+#include "pscore/text/standard_names.h"
 
 namespace velq::pscore {
 namespace {
@@ -264,6 +265,46 @@ BOOL EexecPrintf(PDEV* pdev, const char* format, ...) {
   return EexecWrite(pdev, text, n);
 }
 
+namespace {
+
+// An empty .notdef: the lead bytes, 0 0 hsbw, endchar.
+BOOL WriteEmptyNotdef(PDEV* pdev) {
+  CharString cs;
+  InitCharString(&cs);
+  for (BYTE b : kType1Lead) Append(&cs, b);
+  const LONG zero[2] = {0, 0};
+  WriteCharString(&cs, kCsHsbw, zero, 2);
+  WriteCharString(&cs, kCsEndchar, nullptr, 0);
+  BOOL ok = !cs.fFailed;
+  if (ok) {
+    Type1Encrypt(cs.lpData, cs.cb, kCharStringKey);
+    EexecPrintf(pdev, "/.notdef %d RD ", static_cast<int>(cs.cb));
+    EexecWrite(pdev, cs.lpData, cs.cb);
+    ok = EexecPrintf(pdev, " ND\n");
+  }
+  FreeCharString(&cs);
+  return ok;
+}
+
+// The glyphs of a glyph map: code 0's glyph as .notdef, then every code below n whose glyph
+// differs from code 0's. A handle past the font's glyphs is left out (code 0's gives the empty
+// .notdef), and so is a glyph whose outline cannot be had.
+BOOL WriteMappedType1Glyphs(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, ULONG n) {
+  const ULONG glyphs = FONTOBJ_cGetAllGlyphHandles(pfo, nullptr);
+  const ULONG notdef = r->lpGlyphs[0];
+  if (notdef >= glyphs || !WriteType1Glyph(pdev, pfo, r, notdef, 0)) {
+    if (!WriteEmptyNotdef(pdev)) return FALSE;
+  }
+  for (ULONG code = 1; code < n; ++code) {
+    const ULONG hg = r->lpGlyphs[code];
+    if (hg == notdef || hg >= glyphs) continue;
+    WriteType1Glyph(pdev, pfo, r, hg, code);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 BOOL WriteType1Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, const CHAR* name) {
   const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
   if (ifi == nullptr) return FALSE;
@@ -296,10 +337,16 @@ BOOL WriteType1Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, const CHAR*
   const LONG em = ifi->fwdUnitsPerEm >= pdev->iEmLimit ? ifi->fwdUnitsPerEm : ifi->fwdUnitsPerEm * 16;
   WritePrintf(out, "/FontMatrix [1 %d div 0 0 1 %d div 0 0] def\n", static_cast<int>(em), static_cast<int>(em));
   WriteString(out, "/FontBBox [0 0 0 0]def\n/Encoding 256 array ", kModePostScript);
-  // The glyphs are named /G and their code.
+  // The glyphs are named by LATENC or by /G and their code.
   const ULONG n = r->cGlyphs < 255 ? r->cGlyphs : 255;
-  WritePrintf(out, "%d EA\n", static_cast<int>(n - 1));
-  WritePrintf(out, "%d 1 255 {1 index exch /.notdef put} for def\n", static_cast<int>(n));
+  if (UsesStandardNames(pdev, r, ifi->jWinCharSet)) {
+    WriteString(out,
+                "def 0 1 255 { Encoding exch dup LATENC exch 1 add get dup 0 eq { pop /.notdef } if put }for\n",
+                kModePostScript);
+  } else {
+    WritePrintf(out, "%d EA\n", static_cast<int>(n - 1));
+    WritePrintf(out, "%d 1 255 {1 index exch /.notdef put} for def\n", static_cast<int>(n));
+  }
   WriteString(out, "currentdict end\n", kModePostScript);
   OpenEexecSection(pdev);
   EexecPrintf(pdev, "dup/Private 8 dict dup begin");
@@ -321,22 +368,8 @@ BOOL WriteType1Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, const CHAR*
       break;
   }
   EexecPrintf(pdev, "2 index /CharStrings 256 dict dup begin");
-  // An empty .notdef: the lead bytes, 0 0 hsbw, endchar.
-  CharString cs;
-  InitCharString(&cs);
-  for (BYTE b : kType1Lead) Append(&cs, b);
-  const LONG zero[2] = {0, 0};
-  WriteCharString(&cs, kCsHsbw, zero, 2);
-  WriteCharString(&cs, kCsEndchar, nullptr, 0);
-  BOOL ok = !cs.fFailed;
-  if (ok) {
-    Type1Encrypt(cs.lpData, cs.cb, kCharStringKey);
-    EexecPrintf(pdev, "/.notdef %d RD ", static_cast<int>(cs.cb));
-    EexecWrite(pdev, cs.lpData, cs.cb);
-    ok = EexecPrintf(pdev, " ND\n");
-  }
-  FreeCharString(&cs);
-  return ok;
+  if (!r->fIdentity) return WriteMappedType1Glyphs(pdev, pfo, r, n);
+  return WriteEmptyNotdef(pdev);
 }
 
 BOOL BuildType1CharString(PDEV* pdev, FONTOBJ* pfo, HGLYPH hg, CharString* cs) {
@@ -404,13 +437,20 @@ BOOL BuildType1CharString(PDEV* pdev, FONTOBJ* pfo, HGLYPH hg, CharString* cs) {
   return m.fOk && !cs->fFailed ? TRUE : FALSE;
 }
 
-BOOL WriteType1Glyph(PDEV* pdev, FONTOBJ* pfo, FontRecord*, HGLYPH hg, ULONG code) {
+BOOL WriteType1Glyph(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, HGLYPH hg, ULONG code) {
   CharString cs;
   InitCharString(&cs);
   BOOL ok = BuildType1CharString(pdev, pfo, hg, &cs);
   if (ok) {
     Type1Encrypt(cs.lpData, cs.cb, kCharStringKey);
-    EexecPrintf(pdev, "/G%d %d RD ", static_cast<int>(code), static_cast<int>(cs.cb));
+    const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
+    if (!r->fIdentity && code == 0) {
+      EexecPrintf(pdev, "/.notdef %d RD ", static_cast<int>(cs.cb));
+    } else if (ifi != nullptr && UsesStandardNames(pdev, r, ifi->jWinCharSet)) {
+      EexecPrintf(pdev, "/%s %d RD ", StandardGlyphName(code), static_cast<int>(cs.cb));
+    } else {
+      EexecPrintf(pdev, "/G%d %d RD ", static_cast<int>(code), static_cast<int>(cs.cb));
+    }
     EexecWrite(pdev, cs.lpData, cs.cb);
     ok = EexecPrintf(pdev, " ND\n");
   }

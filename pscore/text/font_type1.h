@@ -57,7 +57,7 @@ BOOL EexecPrintf(PDEV* pdev, const char* format, ...);
 BOOL WriteType1Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, const CHAR* name);
 // The glyph as "/G<code> n RD <charstring> ND" inside an open eexec section; FALSE when its
 // outline cannot be had (nothing written) or is malformed (ERROR_INVALID_PARAMETER).
-BOOL WriteType1Glyph(PDEV* pdev, FONTOBJ* pfo, FontRecord* r, HGLYPH hg, ULONG code);
+BOOL WriteType1Glyph(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, HGLYPH hg, ULONG code);
 // The charstring of a glyph's outline, without its encryption; FALSE as above.
 BOOL BuildType1CharString(PDEV* pdev, FONTOBJ* pfo, HGLYPH hg, CharString* cs);
 

@@ -55,6 +55,8 @@ LONG DeviceEm(FONTOBJ* pfo) {
   return pixels < 1 ? 1 : pixels;
 }
 
+constexpr const char kEmptyNotdef[] = "CD /.notdef[.24 0 0 0 0 1 1 0 0 {<>}]put\n";
+
 BOOL WriteType3Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, const CHAR*) {
   CoreOutput& out = pdev->out;
   const LONG em = DeviceEm(pfo);
@@ -62,8 +64,22 @@ BOOL WriteType3Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, const CHAR*
   WritePrintf(out, "/FontMatrix [1 %d div 0 0 1 %d div 0 0] def\n", static_cast<int>(em), static_cast<int>(em));
   WriteString(out, kType3Procedures, kModePostScript);
   const ULONG n = r->cGlyphs < 255 ? r->cGlyphs : 255;
-  WritePrintf(out, "/CD %d dict def\n", static_cast<int>(n + 1));
-  return WriteString(out, "CD /.notdef[.24 0 0 0 0 1 1 0 0 {<>}]put\n", kModePostScript);
+  if (r->fIdentity) {
+    WritePrintf(out, "/CD %d dict def\n", static_cast<int>(n + 1));
+    return WriteString(out, kEmptyNotdef, kModePostScript);
+  }
+  // A glyph map: code 0's glyph as .notdef (an empty one when it cannot be had), then every code
+  // whose glyph differs from code 0's; handles past the font's glyphs are left out.
+  WritePrintf(out, "/CD %d dict def\n", static_cast<int>(n));
+  const ULONG glyphs = FONTOBJ_cGetAllGlyphHandles(pfo, nullptr);
+  const ULONG notdef = r->lpGlyphs[0];
+  BOOL ok = TRUE;
+  if (notdef >= glyphs || !WriteType3Glyph(pdev, pfo, r, notdef, 0)) ok = WriteString(out, kEmptyNotdef, kModePostScript);
+  for (ULONG code = 1; code < n; ++code) {
+    const ULONG hg = r->lpGlyphs[code];
+    if (hg != notdef && hg < glyphs) WriteType3Glyph(pdev, pfo, r, hg, code);
+  }
+  return ok;
 }
 
 BOOL WriteGlyphBitmapData(PDEV* pdev, const GLYPHBITS* pgb) {
@@ -91,7 +107,7 @@ BOOL WriteGlyphBitmapData(PDEV* pdev, const GLYPHBITS* pgb) {
   return ok;
 }
 
-BOOL WriteType3Glyph(PDEV* pdev, FONTOBJ* pfo, FontRecord*, HGLYPH hg, ULONG code) {
+BOOL WriteType3Glyph(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, HGLYPH hg, ULONG code) {
   GLYPHDATA* gd = nullptr;
   if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&gd)) != 1 || gd == nullptr ||
       gd->gdf.pgb == nullptr) {
@@ -100,7 +116,11 @@ BOOL WriteType3Glyph(PDEV* pdev, FONTOBJ* pfo, FontRecord*, HGLYPH hg, ULONG cod
   const GLYPHBITS* pgb = gd->gdf.pgb;
   CoreOutput& out = pdev->out;
   const int c = static_cast<int>(code);
-  WritePrintf(out, "Encoding %d /c%d put CD /c%d", c, c, c);
+  if (!r->fIdentity && code == 0) {
+    WriteString(out, "CD /.notdef", kModePostScript);
+  } else {
+    WritePrintf(out, "Encoding %d /c%d put CD /c%d", c, c, c);
+  }
   WritePrintf(out, " [%f %d %d %d %d", static_cast<int>(gd->fxD * 16), static_cast<int>(gd->rclInk.left),
               static_cast<int>(-gd->rclInk.top), static_cast<int>(gd->rclInk.right), static_cast<int>(-gd->rclInk.bottom));
   BOOL ok = TRUE;

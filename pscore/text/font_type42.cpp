@@ -13,6 +13,7 @@
 #include "pscore/pool/core_pool.h"
 #include "pscore/text/bit_set.h"
 #include "pscore/text/font_download.h"
+#include "pscore/text/standard_names.h"
 
 namespace velq::pscore {
 namespace {
@@ -233,7 +234,7 @@ BOOL AddGlyf(PDEV* pdev, const FontRecord* r, TrueTypeInfo* info, DWORD glyph) {
   return ok;
 }
 
-BOOL WriteType42Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord*, const TrueTypeInfo* info, const CHAR* name) {
+BOOL WriteType42Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, const TrueTypeInfo* info, const CHAR* name) {
   CoreOutput& out = pdev->out;
   if ((out.dwJobFlags & kJobCheck42Written) == 0) {
     WriteString(out, "Check42\n", kModePostScript);
@@ -252,8 +253,15 @@ BOOL WriteType42Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord*, const TrueTy
   WritePrintf(out, "FontInfo /UnderlineThickness %d %d div put\n", info->sUnderlineThickness, em);
   WritePrintf(out, "/UnderlinePosition %d %d div def\n", info->sUnderlinePosition, em);
   WritePrintf(out, "/UnderlineThickness %d %d div def\n", info->sUnderlineThickness, em);
-  // The glyphs are entered at their codes by AddChar.
-  WriteString(out, "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for def\n", kModePostScript);
+  // The glyphs are entered at their codes by AddChar, named by LATENC or by /G and their code.
+  if (UsesStandardNames(pdev, r, info->jWinCharSet)) {
+    WriteString(out,
+                "/Encoding 256 array def 0 1 255 { Encoding exch dup LATENC exch 1 add get dup 0 eq { pop /.notdef } if "
+                "put }for\n",
+                kModePostScript);
+  } else {
+    WriteString(out, "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for def\n", kModePostScript);
+  }
   WriteString(out, "/CharStrings 256 dict dup begin /.notdef 0 def\n", kModePostScript);
   return WriteString(out, "end def\n", kModePostScript);
 }
@@ -286,6 +294,10 @@ BOOL DownloadType42(PDEV* pdev, FONTOBJ* pfo, FontRecord* r, const CHAR* name) {
     return WriteString(out, " end dup 3 1 roll def 13 dict copy definefont pop\n", kModePostScript) && w;
   });
   if (ok) AddGlyf(pdev, r, info, 0);
+  // A glyph map's glyphs at their codes (handles past the font are skipped by AddChar).
+  for (ULONG code = 1; ok && !r->fIdentity && code < r->cGlyphs && code < 255; ++code) {
+    AddChar(pdev, r, r->lpGlyphs[code], code, 0, TRUE, name);
+  }
   if (!ok) {
     out.dwJobFlags = (out.dwJobFlags & ~kJobCheck42Written) | check42;
     FreeTrueTypeInfo(info);
@@ -308,7 +320,11 @@ BOOL AddChar(PDEV* pdev, const FontRecord* r, HGLYPH hg, ULONG code, WCHAR ch, B
   if (!TestBit(info->lpSentGlyfs, glyph) && !AddGlyf(pdev, r, info, glyph)) return FALSE;
   if (glyph == 0) return TRUE;
   const int c = static_cast<int>(code);
-  WritePrintf(pdev->out, "/G%X %d %l %s AddChar\n", c, static_cast<int>(glyph), c, name);
+  if (UsesStandardNames(pdev, r, info->jWinCharSet)) {
+    WritePrintf(pdev->out, "/%s %d %l %s AddChar\n", StandardGlyphName(code), static_cast<int>(glyph), c, name);
+  } else {
+    WritePrintf(pdev->out, "/G%X %d %l %s AddChar\n", c, static_cast<int>(glyph), c, name);
+  }
   return TRUE;
 }
 

@@ -228,14 +228,15 @@ TEST_F(FontManagementTest, TheArgumentTable) {
   for (BYTE b : small) ASSERT_EQ(b, 0) << "51-byte buffer written";
 }
 
-TEST_F(FontManagementTest, TrueTypeDownloadsWaitForTheFontDownload) {
+TEST_F(FontManagementTest, TrueTypeFontsThroughTheDownloadModes) {
   velq::test::FontObjectBuilder font = TrueTypeFont();
   FONTOBJ& tt = *font.get();
   BYTE out[2048] = {};
   DWORD dest = 3;
+  // A map shorter than its 1028 bytes is refused before the font is looked at.
   SetLastError(0);
-  EXPECT_EQ(Call(&tt, DOWNLOADFACE, 0, nullptr, 0, nullptr), static_cast<ULONG>(FALSE));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_EQ(Call(&tt, DOWNLOADFACE, 4, &dest, 0, nullptr), static_cast<ULONG>(FALSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   // 515 checks its arguments first: a short output, then a short input (whose DWORD it reads).
   SetLastError(0);
   EXPECT_EQ(Call(&tt, 515, 4, &dest, 3, out), 0u);
@@ -246,9 +247,11 @@ TEST_F(FontManagementTest, TrueTypeDownloadsWaitForTheFontDownload) {
   SetLastError(0);
   EXPECT_EQ(Call(&tt, 515, 4, &dest, 4, out), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
-  SetLastError(0);
-  EXPECT_EQ(Call(&tt, 517, 4, &dest, 0, nullptr), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  // 517 names the soft font in the job's settings.
+  EXPECT_EQ(Call(&tt, 517, 4, &dest, 0, nullptr), static_cast<ULONG>(TRUE));
+  EXPECT_EQ(JobCopy(pdev)->iSoftFontDest, 3);
+  EXPECT_EQ(JobCopy(pdev)->iSoftFontID, 1);
+  EXPECT_STREQ(JobCopy(pdev)->szFontName, "DejaVu_Sans");
   // A TrueType font's PostScript name is its generated short name.
   CHAR name[80] = {};
   EXPECT_EQ(Call(&tt, GETFACENAME, 0, nullptr, sizeof name, name), static_cast<ULONG>(TRUE));
