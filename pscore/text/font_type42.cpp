@@ -295,7 +295,7 @@ BOOL DownloadType42(PDEV* pdev, FONTOBJ* pfo, FontRecord* r, const CHAR* name) {
   });
   if (ok) AddGlyf(pdev, r, info, 0);
   // A glyph map's glyphs at their codes (handles past the font are skipped by AddChar).
-  for (ULONG code = 1; ok && !r->fIdentity && code < r->cGlyphs && code < 255; ++code) {
+  for (ULONG code = 1; ok && !r->fIdentity && r->lpGlyphs != nullptr && code < r->cGlyphs && code < 255; ++code) {
     AddChar(pdev, r, r->lpGlyphs[code], code, 0, TRUE, name);
   }
   if (!ok) {

@@ -28,6 +28,7 @@ class Type42PoolTest : public PdevTest {
   FontRecord Parsed(PDEV* pdev, FONTOBJ* pfo) {
     FontRecord r{};
     r.cGlyphs = 100;
+    r.fIdentity = TRUE;  // a text download's record: a glyph's number is its handle
     std::memcpy(r.szName, kName, sizeof kName);
     auto* info = static_cast<TrueTypeInfo*>(CoreHeapAlloc(sizeof(TrueTypeInfo)));
     EXPECT_NE(info, nullptr);
