@@ -11,6 +11,7 @@
 #include "platform/kernel/memory.h"
 #include "platform/spooler/spooler.h"
 #include "printui/dc_queries.h"
+#include "printui/instruction_page.h"
 #include "printui/jf_handoff.h"
 #include "printui/mcb_ui.h"
 #include "printui/self_reference.h"
@@ -156,6 +157,9 @@ int DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, UL
       result = JFStartDocEvent(hdc, mcb, pvIn != nullptr && cbIn >= sizeof(DOCINFOW)
                                               ? static_cast<DOCINFOW*>(pvIn)
                                               : nullptr);
+      break;
+    case DOCUMENTEVENT_STARTPAGE:
+      if (ExtEscape(hdc, DRVESC_PAGENUMBER, 0, nullptr, 0, nullptr) == 1) JobFinishingDrawInstructionPage(hdc, mcb);
       break;
     case DOCUMENTEVENT_ABORTDOC:
       result = JFEndDocEvent(hdc, mcb, TRUE);

@@ -23,6 +23,7 @@
 #include "platform/kernel/module.h"
 #include "platform/spooler/spooler.h"
 #include "player/player.h"
+#include "printui/instruction_page.h"
 #include "printui/jf_handoff.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/scratch_dir.h"
@@ -141,13 +142,21 @@ TEST_F(HandOffTest, ARecordedJobIsReplayedIntoTheApplicationsOutput) {
   struct Case {
     const char* what;
     const char* folder;  // a copy of the driver folder; nullptr: the build's own
+    const char16_t* printer;
+    bool instructionPage;  // asked for, but no picture of it ships: no page is added
   };
-  for (const Case& c : {Case{"the build's driver folder", nullptr}, Case{"a driver folder with a blank", "drv dir"}}) {
+  const Case cases[] = {
+      {"the build's driver folder", nullptr, u"Plain", false},
+      {"a driver folder with a blank", "drv dir", u"Blank", false},
+      {"an instruction page without its picture", nullptr, u"Instructed", true},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string dir = c.folder != nullptr ? CopyDriverFolder(c.folder) : std::string(VELQ_DRIVER_DIR_A);
-    const std::u16string printer = c.folder != nullptr ? u"Blank" : u"Plain";
+    const std::u16string printer = c.printer;
     ASSERT_TRUE(Install(printer, dir));
-    std::vector<BYTE> dm = Forced();
+    std::vector<BYTE> dm = c.instructionPage ? Devmode({{"fEnableCharSubst", "1"}, {"fInstructionPage", "1"}})
+                                             : Forced();
     const std::string output = *scratch_ / (ToUtf8(printer.c_str()) + ".ps");
     std::string journal;
     const int ended = PrintJob(printer, dm, output, 2, false, [&](HDC) {
@@ -271,6 +280,26 @@ TEST_F(HandOffTest, ATemporaryFolderThatCannotBeUsedFailsStartDoc) {
   DeleteDC(hdc);
   EXPECT_FALSE(fs::exists(output));
   EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST(InstructionPicture, TheNameFollowsOrientationTrayAndSide) {
+  struct Case {
+    short orientation;
+    INT faceUp, duplex;
+    const char16_t* name;
+  };
+  const Case cases[] = {
+      {1, 1, 1, u"PFaceUpLE"}, {1, 1, 2, u"PFaceUpSE"}, {1, 0, 1, u"PFaceDnLE"}, {1, 0, 2, u"PFaceDnSE"},
+      {2, 3, 1, u"LFaceUpLE"}, {2, 1, 2, u"LFaceUpSE"}, {2, 0, 1, u"LFaceDnLE"}, {2, 0, 2, u"LFaceDnSE"},
+      {1, 1, 0, u""},          {2, 0, 3, u""},
+  };
+  for (const Case& c : cases) {
+    _CDEVMODE dm{};
+    dm.dm.dmOrientation = c.orientation;
+    dm.iFaceUpTray = c.faceUp;
+    dm.iDuplex = c.duplex;
+    EXPECT_EQ(velq::printui::InstructionPictureName(&dm), c.name) << ToUtf8(c.name);
+  }
 }
 
 // The program's token as the layer's program entry strips it, and the rest as the player parses it.
