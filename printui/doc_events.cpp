@@ -14,6 +14,7 @@
 #include "printui/instruction_page.h"
 #include "printui/jf_handoff.h"
 #include "printui/mcb_ui.h"
+#include "printui/resident_fonts.h"
 #include "printui/self_reference.h"
 #include "printui/ui_wrappers.h"
 
@@ -166,6 +167,10 @@ int DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, UL
       break;
     case DOCUMENTEVENT_ENDDOCPOST:
       result = JFEndDocEvent(hdc, mcb, FALSE);
+      break;
+    case DOCUMENTEVENT_STARTDOCPOST:
+      SendResidentTrueTypeList(hdc);
+      result = DOCUMENTEVENT_SUCCESS;
       break;
     case DOCUMENTEVENT_ESCAPE:
       result = JFDocEventEscape(hPrinter, hdc, mcb, escape->iEscape, escape->cjInput, escape->pvInData, cbOut, pvOut);

@@ -188,10 +188,11 @@ int JFEndDocEvent(HDC hdc, _MCB* mcb, BOOL abort) {
   if (mine.buffer != nullptr) GlobalFree(mine.buffer);
   if (!IsJobFinishingAvailable(hdc)) return DOCUMENTEVENT_SUCCESS;
   const std::u16string named = JournalNameOfDc(hdc);
-  if (named.empty()) return DOCUMENTEVENT_SUCCESS;
-  // Only the file this DLL made for the DC is played or deleted.
+  // Only the file this DLL made for the DC is played or deleted. When the DC names another one, that
+  // file is left alone, no player starts, and the DLL's own journal, which nothing would play, goes.
   if (mine.journal.empty() || named != mine.journal) {
-    Debug(u"the DC names a journal this driver did not make; left alone", named);
+    if (!named.empty()) Debug(u"the DC names a journal this driver did not make; left alone", named);
+    if (!mine.journal.empty()) DeleteFileW(mine.journal.c_str());
     return DOCUMENTEVENT_SUCCESS;
   }
   if (abort) {
