@@ -112,7 +112,8 @@ class HandOffTest : public ::testing::Test {
 
 // A job of `pages` pages, each with a filled rectangle, on a DC of the printer; StartDocW names
 // `output`. After StartDocW, `between` runs with the DC and the journal files of the temporary
-// folder. The result of the end call (EndDoc, or AbortDoc when `abort`); 0 when StartDocW failed.
+// folder. The result of the end call (EndDoc, or AbortDoc when `abort`); -1 when a page call failed,
+// 0 when StartDocW failed.
 template <typename F>
 int PrintJob(const std::u16string& printer, std::vector<BYTE>& dm, const std::string& output, int pages, bool abort,
              F between) {
@@ -127,12 +128,14 @@ int PrintJob(const std::u16string& printer, std::vector<BYTE>& dm, const std::st
   int result = 0;
   if (StartDocW(hdc, &di) > 0) {
     between(hdc);
+    bool pagesOk = true;
     for (int page = 0; page < pages; ++page) {
-      EXPECT_GT(StartPage(hdc), 0);
+      pagesOk = StartPage(hdc) > 0 && pagesOk;
       Rectangle(hdc, 100, 100, 600, 400 + 100 * page);
-      EXPECT_GT(EndPage(hdc), 0);
+      pagesOk = EndPage(hdc) > 0 && pagesOk;
     }
     result = abort ? AbortDoc(hdc) : EndDoc(hdc);
+    if (!pagesOk) result = -1;
   }
   DeleteDC(hdc);
   return result;
@@ -198,6 +201,7 @@ TEST_F(HandOffTest, WhatHappensToTheJournal) {
     bool recorded;    // a journal is made at StartDocW
     bool journalLeft; // the journal is still there when the end call returns
     bool output;      // the application's output file is written at once
+    bool writesFail = false;  // the spooler's writes fail after 100 bytes: EndDoc fails
   };
   const Case cases[] = {
       {"a plain job is not recorded", u"Q410", false, false, false, false, false, true},
@@ -205,6 +209,7 @@ TEST_F(HandOffTest, WhatHappensToTheJournal) {
       {"a player that cannot start leaves no journal", u"NoPlayer", true, false, false, true, false, false},
       {"an application's 15221 during the document changes nothing: aborted", u"Q410", true, true, true, true, false,
        false},
+      {"a recording whose writes fail leaves no journal", u"Q410", true, false, false, true, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,6 +219,9 @@ TEST_F(HandOffTest, WhatHappensToTheJournal) {
     const std::string output = *scratch_ / "out.ps";
     fs::remove(output);
     std::vector<std::string> made;
+    if (c.writesFail) {
+      ASSERT_TRUE(VelqSpoolSetFailingSink(c.printer, 100, ERROR_DISK_FULL));
+    }
     const int ended = PrintJob(c.printer, dm, output, 1, c.abort, [&](HDC hdc) {
       made = TempFiles();
       if (c.ownName) {
@@ -222,7 +230,8 @@ TEST_F(HandOffTest, WhatHappensToTheJournal) {
                   reinterpret_cast<LPCSTR>(name.data()), 0, nullptr);
       }
     });
-    EXPECT_GT(ended, 0);
+    if (c.writesFail) VelqSpoolClearSink(c.printer);
+    EXPECT_EQ(ended > 0, !c.writesFail);
     EXPECT_EQ(made.size(), c.recorded ? 1u : 0u);
     EXPECT_EQ(!TempFiles().empty(), c.journalLeft);
     EXPECT_EQ(fs::exists(output), c.output);
