@@ -186,7 +186,11 @@ int JFStartDocEvent(HDC hdc, _MCB* mcb, DOCINFOW* docInfo) {
 int JFEndDocEvent(HDC hdc, _MCB* mcb, BOOL abort) {
   HandOff mine = TakeHandOff(hdc);
   if (mine.buffer != nullptr) GlobalFree(mine.buffer);
-  if (!IsJobFinishingAvailable(hdc)) return DOCUMENTEVENT_SUCCESS;
+  if (!IsJobFinishingAvailable(hdc)) {
+    // The DC is no longer recorded (a reset gave it another PDEV): nothing plays the journal.
+    if (!mine.journal.empty()) DeleteFileW(mine.journal.c_str());
+    return DOCUMENTEVENT_SUCCESS;
+  }
   const std::u16string named = JournalNameOfDc(hdc);
   // Only the file this DLL made for the DC is played or deleted. When the DC names another one, that
   // file is left alone, no player starts, and the DLL's own journal, which nothing would play, goes.

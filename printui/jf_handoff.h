@@ -34,9 +34,11 @@ DWORD CreateTempFileName(LPWSTR buffer);
 int JFStartDocEvent(HDC hdc, _MCB* mcb, DOCINFOW* docInfo);
 
 // ENDDOCPOST (abort FALSE) and ABORTDOC (abort TRUE): reads the journal name back (15220). Only the
-// name this DLL made for the DC counts. On abort the file is deleted; at the end the player is
-// started on it when it ends with the journal trailer, else it is deleted. -1 when the player
-// cannot be started (the journal is deleted then); 1 otherwise. The DC's buffers are freed.
+// name this DLL made for the DC counts: a file the DC names otherwise is left alone, and the
+// DLL's own journal, which nothing would play, is deleted. On abort the file is deleted; at the
+// end the player is started on it when it ends with the journal trailer, else it is deleted. -1
+// when the player cannot be started (the journal is deleted then); 1 otherwise. The DC's buffers
+// are freed.
 int JFEndDocEvent(HDC hdc, _MCB* mcb, BOOL abort);
 
 // DELETEDC: what the DLL still holds for the DC is freed (the journal itself is left alone).
