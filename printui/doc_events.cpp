@@ -11,7 +11,10 @@
 #include "platform/kernel/memory.h"
 #include "platform/spooler/spooler.h"
 #include "printui/dc_queries.h"
+#include "printui/instruction_page.h"
+#include "printui/jf_handoff.h"
 #include "printui/mcb_ui.h"
+#include "printui/resident_fonts.h"
 #include "printui/self_reference.h"
 #include "printui/ui_wrappers.h"
 
@@ -138,6 +141,7 @@ int DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, UL
       if (hdc == nullptr) ReleaseSelfReference(hPrinter);
       break;
     case DOCUMENTEVENT_DELETEDC:
+      ForgetDcHandOff(hdc);
       ReleaseSelfReference(hPrinter);
       break;
     case DOCUMENTEVENT_RESETDCPRE: {
@@ -148,6 +152,26 @@ int DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, UL
       }
       break;
     }
+    case DOCUMENTEVENT_STARTDOC:
+      // The job-control query and print to file come with their dialogs; the hand-off is made on
+      // the DOCINFO the client passed, when there is one.
+      result = JFStartDocEvent(hdc, mcb, pvIn != nullptr && cbIn >= sizeof(DOCINFOW)
+                                              ? static_cast<DOCINFOW*>(pvIn)
+                                              : nullptr);
+      break;
+    case DOCUMENTEVENT_STARTPAGE:
+      if (ExtEscape(hdc, DRVESC_PAGENUMBER, 0, nullptr, 0, nullptr) == 1) JobFinishingDrawInstructionPage(hdc, mcb);
+      break;
+    case DOCUMENTEVENT_ABORTDOC:
+      result = JFEndDocEvent(hdc, mcb, TRUE);
+      break;
+    case DOCUMENTEVENT_ENDDOCPOST:
+      result = JFEndDocEvent(hdc, mcb, FALSE);
+      break;
+    case DOCUMENTEVENT_STARTDOCPOST:
+      SendResidentTrueTypeList(hdc);
+      result = DOCUMENTEVENT_SUCCESS;
+      break;
     case DOCUMENTEVENT_ESCAPE:
       result = JFDocEventEscape(hPrinter, hdc, mcb, escape->iEscape, escape->cjInput, escape->pvInData, cbOut, pvOut);
       break;

@@ -1,8 +1,9 @@
 // DrvDocumentEvent: what the printer interface DLL does at each stage of a DC's life. So far:
 // keeping itself loaded while a DC of its printer exists (CREATEDCPRE to CREATEDCPOST without a DC
-// or DELETEDC), handing the DC's DEVMODE back at CREATEDCPRE and RESETDCPRE, the escapes (the EPS
-// forwarding, the pass-through answer and the player's page mark), the add-ons' document-event
-// hooks and the overlay manager's.
+// or DELETEDC), handing the DC's DEVMODE back at CREATEDCPRE and RESETDCPRE, the journal hand-off
+// of a recorded job (STARTDOC, ENDDOCPOST, ABORTDOC), its instruction page (the first STARTPAGE),
+// the resident TrueType list (STARTDOCPOST), the escapes (the EPS forwarding, the pass-through
+// answer and the player's page mark), the add-ons' document-event hooks and the overlay manager's.
 #pragma once
 
 #include "model/mcb.h"

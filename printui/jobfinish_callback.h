@@ -7,8 +7,9 @@
 
 namespace velq::printui {
 
-// Code 1 (the instruction page) comes with the instruction page's order and answers 0 until
-// then; code 21 (the player's page mark) and every other code answer 0.
+// Code 1 draws the instruction page when the DEVMODE's fInstructionPage is set (the count of pages
+// drawn goes into the DWORD at data) and answers DrawInstructionPage's result; code 21 (the
+// player's page mark) and every other code answer 0.
 BOOL ModelJobFinishCallBack(_MCB* mcb, void* pdev, _CDEVMODE* dm, void* hdc, INT code, void* data);
 
 }  // namespace velq::printui

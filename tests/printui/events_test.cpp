@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/devmode.h"
 #include "model/modeldata.h"
+#include "platform/engine/font_objects.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/text.h"
 #include "platform/kernel/memory.h"
 #include "printui/dc_queries.h"
 #include "printui/doc_events.h"
@@ -30,6 +33,8 @@ class EventTest : public velq::test::PrintUiFolderTest {
     trace_ = *scratch_ / "trace.txt";
     setenv("VELQ_GDI_TRACE", trace_.c_str(), 1);
     setenv("VELQ_GDI_SCRIPT", "drv.devmode=keep", 1);
+    temp_ = *scratch_ / "tmp";
+    setenv("VELQ_TEMP_DIR", temp_.c_str(), 1);
     ASSERT_TRUE(Install(u"Q450", u"TOVAR QN-450 PS", nullptr, true));
     std::u16string name = u"Q450";
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, nullptr));
@@ -38,6 +43,7 @@ class EventTest : public velq::test::PrintUiFolderTest {
   }
   void TearDown() override {
     if (printer_ != nullptr) ClosePrinter(printer_);
+    unsetenv("VELQ_TEMP_DIR");
     PrintUiFolderTest::TearDown();
   }
 
@@ -70,6 +76,7 @@ class EventTest : public velq::test::PrintUiFolderTest {
   HDC CreateDc(DEVMODEW* dm = nullptr) { return CreateDCW(nullptr, u"Q450", nullptr, dm); }
 
   std::string trace_;
+  std::string temp_;
   HANDLE printer_ = nullptr;
   std::vector<BYTE> ownDm_;
 };
@@ -330,6 +337,58 @@ TEST_F(EventTest, AddOnHooksRunWhenTheirConditionHoldsOnTheDcsDevmode) {
     }
     EXPECT_EQ(evaluated, c.downloading ? 0 : 3) << c.what;
   }
+}
+
+// Each document on a DC gets the list once, at STARTDOCPOST: whole 70-byte entries, one at least for
+// every TrueType family the DC lists, the first naming one of them. The DC answers the recording
+// probe but names no journal back, so the journal the DLL made is not played and does not stay.
+TEST_F(EventTest, EachDocumentSendsTheResidentTrueTypeListOnce) {
+  setenv("VELQ_GDI_SCRIPT", "drv.devmode=keep;drv.escapedata=1", 1);
+  HDC hdc = CreateDc(Dm(ownDm_));
+  ASSERT_NE(hdc, nullptr);
+  std::vector<std::string> families;
+  EnumFontFamiliesW(
+      hdc, nullptr,
+      [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) {
+        if (type == TRUETYPE_FONTTYPE)
+          reinterpret_cast<std::vector<std::string>*>(p)->push_back(velq::plat::ToUtf8(lf->lfFaceName));
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&families));
+  ASSERT_FALSE(families.empty());
+  const std::string output = *scratch_ / "out.prn";
+  const std::u16string out = velq::plat::FromUtf8(output);
+  for (int document = 1; document <= 2; ++document) {
+    DOCINFOW di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = u"Fonts";
+    di.lpszOutput = out.c_str();
+    ASSERT_GT(StartDocW(hdc, &di), 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    ASSERT_GT(EndPage(hdc), 0);
+    ASSERT_GT(EndDoc(hdc), 0);
+    const std::vector<std::string> sent = TraceLines("ddi Escape 15010 ");
+    ASSERT_EQ(sent.size(), static_cast<size_t>(document));
+    const size_t at = sent.back().find(" in=");
+    ASSERT_NE(at, std::string::npos);
+    const unsigned long bytes = std::stoul(sent.back().substr(at + 4));
+    EXPECT_EQ(bytes % 70, 0u);
+    EXPECT_GE(bytes / 70, families.size());
+    const std::vector<std::string> data = TraceLines("ddi EscapeData 15010 ");
+    ASSERT_EQ(data.size(), static_cast<size_t>(document));
+    // The first entry's name: UTF-16 in the first 64 bytes.
+    const std::string hex = data.back().substr(std::strlen("ddi EscapeData 15010 "));
+    std::string first;
+    for (size_t i = 0; i + 4 <= hex.size(); i += 4) {
+      const int c = std::stoi(hex.substr(i, 2), nullptr, 16) | std::stoi(hex.substr(i + 2, 2), nullptr, 16) << 8;
+      if (c == 0) break;
+      first.push_back(static_cast<char>(c));
+    }
+    EXPECT_NE(std::find(families.begin(), families.end(), first), families.end()) << first;
+  }
+  DeleteDC(hdc);
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::is_empty(temp_, ec)) << "a journal of the DLL's own stayed behind";
 }
 
 TEST_F(EventTest, TheDcsDevmodeAndTheRecordingProbe) {

@@ -20,3 +20,8 @@ add_dependencies(printui_events Velq2t4 Velq2t1 puimod_test_core puimod_test_add
 velq_test(printui_print_command LABEL printui
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/print_command_test.cpp)
 add_dependencies(printui_print_command velq-spool velq-print Velq2t Velq2t4 Velq2t5 Velq2t1)
+
+velq_test(printui_handoff LABEL printui
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/handoff_test.cpp
+          LIBS velq_printui velq_graphics velq_print velq_player)
+add_dependencies(printui_handoff Velq2t4 Velq2t Velq2t1 Velq2t5 Velq2tJ Velq2tQ)
