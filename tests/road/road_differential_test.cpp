@@ -88,13 +88,7 @@ class RoadDifferentialTest : public velq::test::RoadTest {
   void SetUp() override {
     RoadTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::string dir = *scratch_ / "twin";
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    std::error_code ec;
-    std::filesystem::copy_file(VELQ_TEST_MODULE_DIR "/GdiTraceDrv.DLL", dir + "/TraceDrv.DLL", ec);
-    ASSERT_FALSE(ec) << ec.message();
-    ASSERT_TRUE(VelqInstallPrinter(kTwin, u"Trace Model", velq::plat::FromUtf8(dir).c_str(), u"TraceDrv.DLL", nullptr,
-                                   nullptr, nullptr, nullptr));
+    InstallTraceTwin(kTwin);
   }
 
   // The job: lines with dashes, joins and caps, shapes with hatch and solid brushes, inside a

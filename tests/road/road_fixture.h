@@ -47,6 +47,17 @@ class RoadTest : public ::testing::Test {
     driverDir_ = *scratch_ / "driver";
     ASSERT_NO_FATAL_FAILURE(InstallCopy(kRoadModel, driverDir_, ""));
   }
+  // A twin printer named `name` over the trace driver, which declares the hooks and capabilities
+  // of a recording PDEV, for a job printed once to it and once recorded.
+  void InstallTraceTwin(const char16_t* name) {
+    const std::string dir = *scratch_ / "twin";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::error_code ec;
+    std::filesystem::copy_file(VELQ_TEST_MODULE_DIR "/GdiTraceDrv.DLL", dir + "/TraceDrv.DLL", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(VelqInstallPrinter(name, u"Trace Model", plat::FromUtf8(dir).c_str(), u"TraceDrv.DLL", nullptr,
+                                   nullptr, nullptr, nullptr));
+  }
   // A printer of the road's model named `name` whose driver folder `dir` is a copy of the
   // build's family-A folder without the file `leaveOut` ("" for none), with the hand-off module.
   void InstallCopy(const char16_t* name, const std::string& dir, const std::string& leaveOut) {
