@@ -4,6 +4,7 @@
 #include "platform/kernel/memory.h"
 #include "printui/dc_queries.h"
 #include "printui/doc_events.h"
+#include "printui/instruction_page.h"
 
 namespace velq::printui {
 namespace {
@@ -20,9 +21,10 @@ int JFDocEventEscape(HANDLE, HDC hdc, _MCB* mcb, int escape, int cbIn, const voi
   WORD code = 0;
   std::memcpy(&code, static_cast<const BYTE*>(in) + kCodeAt, sizeof code);
   if (code != JFQUERY_PAGEMARK || mcb == nullptr || mcb->pfnModelJobFinishCallBack == nullptr) return 0;
-  void* dm = GetDevmodeFromHDC(hdc, nullptr);
-  const DWORD answer = static_cast<DWORD>(mcb->pfnModelJobFinishCallBack(
-      mcb, nullptr, static_cast<_CDEVMODE*>(dm), hdc, JFQUERY_PAGEMARK, const_cast<void*>(in)));
+  // The model reads the whole settings image: a DC's DEVMODE of another size is not handed on.
+  _CDEVMODE* dm = DcDevmodeOfBlock(hdc, mcb);
+  const DWORD answer = static_cast<DWORD>(
+      mcb->pfnModelJobFinishCallBack(mcb, nullptr, dm, hdc, JFQUERY_PAGEMARK, const_cast<void*>(in)));
   if (dm != nullptr) GlobalFree(dm);
   std::memcpy(static_cast<BYTE*>(out) + kAnswerAt, &answer, sizeof answer);
   return answer == 1 ? 1 : 0;
