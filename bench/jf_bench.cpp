@@ -20,13 +20,10 @@
 
 namespace {
 
-using velq::bench::kPrinter;
 using velq::bench::Driver;
 using velq::bench::PoolUsed;
 using velq::bench::TheDriver;
 using velq::bench::TheRoad;
-using velq::plat::FromUtf8;
-using velq::test::TestDevice;
 
 constexpr int kPages = 100000;
 
@@ -37,36 +34,17 @@ void RecordJob(benchmark::State& state) {
     return;
   }
   const bool passThrough = state.range(0) != 0;
-  using EnableFn = DHPDEV (*)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV, LPWSTR, HANDLE);
-  using SurfaceFn = BOOL (*)(SURFOBJ*);
-  using EscapeFn = ULONG (*)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
   double firstNs = 0, lastNs = 0, bytesPerPage = 0;
   for (auto _ : state) {
-    GDIINFO gdi{};
-    DEVINFO devinfo{};
-    std::vector<BYTE> dm = d.devmode;
-    std::u16string device = kPrinter;
-    TestDevice engine(std::vector<DRVFN>{});
-    DHPDEV p = d.Fn<EnableFn>(INDEX_DrvEnablePDEV)(reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, 0, nullptr,
-                                                  sizeof gdi, reinterpret_cast<ULONG*>(&gdi), sizeof devinfo,
-                                                  &devinfo, engine.hdev(), device.data(), d.printer);
-    if (p == nullptr) {
+    velq::bench::RecordingDocument doc(d, "ZMTBENCH.TMP", u"bench");
+    if (!doc.enabled()) {
       state.SkipWithError("no PDEV");
       return;
     }
-    TestDevice surface(std::vector<DRVFN>{}, p);
-    SURFOBJ* so = surface.surface();
-    const auto* table = reinterpret_cast<const PDEVHEADER*>(p)->lpFuncTable;
-    const auto escape = reinterpret_cast<EscapeFn>(table->apfnSlots[CORE_SLOT_ESCAPE]);
-    // The hand-off: the journal name, then the spool job into that file.
-    std::u16string journal = FromUtf8(TheRoad().home + "/ZMTBENCH.TMP");
-    escape(so, 15221, static_cast<ULONG>(journal.size() * 2), journal.data(), 0, nullptr);
-    std::u16string doc = u"bench";
-    DOC_INFO_1W di{doc.data(), journal.data(), nullptr};
-    StartDocPrinterW(d.printer, 1, reinterpret_cast<LPBYTE>(&di));
-    d.Fn<BOOL (*)(SURFOBJ*, LPWSTR, DWORD)>(INDEX_DrvStartDoc)(so, doc.data(), 1);
-    const auto startPage = d.Fn<SurfaceFn>(INDEX_DrvStartPage);
-    const auto sendPage = d.Fn<SurfaceFn>(INDEX_DrvSendPage);
+    SURFOBJ* so = doc.so();
+    const auto escape = doc.Escape();
+    const auto startPage = doc.StartPage();
+    const auto sendPage = doc.SendPage();
     BYTE pass[] = {4, 0, 'p', 'a', 'g', 'e'};
     size_t usedAtTenth = 0;
     auto tenthStart = std::chrono::steady_clock::now();
@@ -84,9 +62,7 @@ void RecordJob(benchmark::State& state) {
     lastNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - tenthStart).count() /
              (kPages / 10);
     bytesPerPage = static_cast<double>(PoolUsed() - usedAtTenth) / (kPages - kPages / 10);
-    const BOOL ended = d.Fn<BOOL (*)(SURFOBJ*, FLONG)>(INDEX_DrvEndDoc)(so, 0);
-    EndDocPrinter(d.printer);
-    d.Fn<void (*)(DHPDEV)>(INDEX_DrvDisablePDEV)(p);
+    const bool ended = doc.End();
     if (!ok || !ended) {
       state.SkipWithError("the job failed");
       return;

@@ -18,9 +18,7 @@ namespace {
 using velq::bench::Driver;
 using velq::bench::TheDriver;
 using velq::bench::TheRoad;
-using velq::plat::FromUtf8;
 using velq::test::BitmapSurface;
-using velq::test::TestDevice;
 
 constexpr LONG kWidth = 2480, kHeight = 3508;
 constexpr double kGoalBytes = 64 * 1024;
@@ -50,9 +48,6 @@ void RecordImage(benchmark::State& state) {
     return;
   }
   const bool bitblt = state.range(0) != 0;
-  using EnableFn = DHPDEV (*)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV, LPWSTR, HANDLE);
-  using SurfaceFn = BOOL (*)(SURFOBJ*);
-  using EscapeFn = ULONG (*)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
   using CopyBitsFn = BOOL (*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
   using BitBltFn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
                             POINTL*, ROP4);
@@ -60,29 +55,15 @@ void RecordImage(benchmark::State& state) {
   const double sourceBytes = static_cast<double>(kHeight) * image.Stride();
   double rise = 0, seconds = 0, journalBytes = 0;
   for (auto _ : state) {
-    GDIINFO gdi{};
-    DEVINFO devinfo{};
-    std::vector<BYTE> dm = d.devmode;
-    std::u16string device = velq::bench::kPrinter;
-    TestDevice engine(std::vector<DRVFN>{});
-    DHPDEV p = d.Fn<EnableFn>(INDEX_DrvEnablePDEV)(reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, 0, nullptr,
-                                                  sizeof gdi, reinterpret_cast<ULONG*>(&gdi), sizeof devinfo,
-                                                  &devinfo, engine.hdev(), device.data(), d.printer);
-    if (p == nullptr) {
+    velq::bench::RecordingDocument doc(d, "ZMTIMAGE.TMP", u"image");
+    if (!doc.enabled()) {
       state.SkipWithError("no PDEV");
       return;
     }
-    TestDevice surface(std::vector<DRVFN>{}, p);
-    SURFOBJ* so = surface.surface();
-    const auto* table = reinterpret_cast<const PDEVHEADER*>(p)->lpFuncTable;
-    const auto escape = reinterpret_cast<EscapeFn>(table->apfnSlots[CORE_SLOT_ESCAPE]);
-    std::u16string journal = FromUtf8(TheRoad().home + "/ZMTIMAGE.TMP");
-    escape(so, 15221, static_cast<ULONG>(journal.size() * 2), journal.data(), 0, nullptr);
-    std::u16string doc = u"image";
-    DOC_INFO_1W di{doc.data(), journal.data(), nullptr};
-    StartDocPrinterW(d.printer, 1, reinterpret_cast<LPBYTE>(&di));
-    bool ok = d.Fn<BOOL (*)(SURFOBJ*, LPWSTR, DWORD)>(INDEX_DrvStartDoc)(so, doc.data(), 1) &&
-              d.Fn<SurfaceFn>(INDEX_DrvStartPage)(so);
+    SURFOBJ* so = doc.so();
+    const DHPDEV p = doc.pdev();
+    const auto* table = doc.table();
+    bool ok = doc.started() && doc.StartPage()(so);
     const auto* st = static_cast<const velq::finishing::JobFinishState*>(
         reinterpret_cast<const PDEVHEADER*>(p)->lpJobFinishState);
     const DWORD journalBefore = st != nullptr ? st->dwJournalPos : 0;
@@ -103,10 +84,8 @@ void RecordImage(benchmark::State& state) {
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rise = static_cast<double>(CoreHeapPool().HighWaterBytes() - level);
     journalBytes = st != nullptr ? static_cast<double>(st->dwJournalPos - journalBefore) : 0;
-    ok = ok && d.Fn<SurfaceFn>(INDEX_DrvSendPage)(so);
-    const BOOL ended = d.Fn<BOOL (*)(SURFOBJ*, FLONG)>(INDEX_DrvEndDoc)(so, 0);
-    EndDocPrinter(d.printer);
-    d.Fn<void (*)(DHPDEV)>(INDEX_DrvDisablePDEV)(p);
+    ok = ok && doc.SendPage()(so);
+    const bool ended = doc.End();
     if (!ok || !ended) {
       state.SkipWithError("the job failed");
       return;
