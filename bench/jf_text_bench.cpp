@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/core_text_page.h"
 #include "bench/family_a_road.h"
 #include "graphics/dispatch_table.h"
 #include "platform/engine/engine.h"
@@ -24,40 +25,8 @@ using velq::bench::TheRoad;
 using velq::plat::FromUtf8;
 using velq::test::TestDevice;
 
-constexpr double kPixelsPerPoint = 600.0 / 72;
-
-// Line n (1 to 60): "n. The quick brown fox jumps over the lazy dog, 0123456789." at 36 + 12 n
-// points from the top, 36 points in, along the engine's advances.
-struct TextPage {
-  velq::plat::TrueTypeFaceRef face;
-  FONTOBJ* font = nullptr;
-  std::vector<STROBJ*> lines;
-  TextPage() {
-    velq::plat::FontFileBytes file = velq::plat::ReadFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    face = file ? velq::plat::OpenTrueTypeFace(file, 0) : nullptr;
-    if (!face) return;
-    velq::plat::FontRealisation how;
-    how.emHeight = 9 * kPixelsPerPoint;
-    font = velq::plat::CreateTrueTypeFontObject(face, how);
-    if (font == nullptr) return;
-    for (int n = 1; n <= 60; ++n) {
-      const std::string text = std::to_string(n) + ". The quick brown fox jumps over the lazy dog, 0123456789.";
-      velq::plat::StringDesc d;
-      d.flAccel = SO_FLAG_DEFAULT_PLACEMENT | SO_HORIZONTAL;
-      const LONG y = static_cast<LONG>((36 + 12 * n) * kPixelsPerPoint);
-      LONGLONG x = static_cast<LONGLONG>(36 * kPixelsPerPoint) * 16;
-      for (char c : text) {
-        d.text.push_back(static_cast<char16_t>(c));
-        HGLYPH hg = velq::plat::TrueTypeFaceGlyphOf(face, static_cast<ULONG>(c));
-        d.glyphs.push_back(hg);
-        d.positions.push_back(POINTL{static_cast<LONG>((x + 8) >> 4), y});
-        PVOID pv = nullptr;
-        if (FONTOBJ_cGetGlyphs(font, FO_PATHOBJ, 1, &hg, &pv) == 1) x += static_cast<GLYPHDATA*>(pv)->ptqD.x.HighPart;
-      }
-      lines.push_back(velq::plat::CreateStringObject(font, d));
-    }
-  }
-};
+// The core-level text page (core_text_page.h).
+using TextPage = velq::bench::CoreTextPage;
 
 struct Recorder {
   DRVENABLEDATA ded{};
