@@ -188,24 +188,11 @@ class RoadDifferentialTest : public velq::test::RoadTest {
 };
 
 TEST_F(RoadDifferentialTest, TheJournalHoldsThePathsTheDriverReceived) {
-  {
-    RoadDc twin{CreateDC(Devmode({}), kTwin)};
-    ASSERT_NE(twin.hdc, nullptr);
-    Draw(twin.hdc);
-  }
-  const std::vector<PathCall> driver = DriverCalls();
+  std::vector<PathCall> driver;
+  std::string path;
+  const std::vector<uint8_t> file = PrintTwinThenRecord(kTwin, Draw, [&] { driver = DriverCalls(); }, &path);
   ASSERT_GE(driver.size(), 6u);
-  unlink(tracePath_.c_str());
-  {
-    RoadDc dc{CreateDC(Devmode({{"iMultiImage", "1"}}))};
-    ASSERT_NE(dc.hdc, nullptr);
-    Draw(dc.hdc);
-  }
-  const std::string path = HandedJournal();
-  ASSERT_FALSE(path.empty());
-  const std::string bytes = velq::test::ReadFileBytes(path);
-  const std::vector<uint8_t> file(bytes.begin(), bytes.end());
-  EXPECT_EQ(velq::test::JournalLint(file, true), "");
+  ASSERT_FALSE(file.empty());
   Journal j;
   ParseError err;
   ASSERT_TRUE(OpenJournal(file, j, &err)) << err.rule;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -30,6 +31,14 @@ namespace velq::test {
 
 inline constexpr char16_t kRoadModel[] = u"TOVAR QN-410 PS";
 inline constexpr char16_t kHandoffUi[] = u"JfHandoffUi.DLL";
+
+// Deletes a DC at the end of a scope.
+struct RoadDc {
+  HDC hdc;
+  ~RoadDc() {
+    if (hdc) DeleteDC(hdc);
+  }
+};
 
 class RoadTest : public ::testing::Test {
  protected:
@@ -138,6 +147,33 @@ class RoadTest : public ::testing::Test {
     return std::vector<uint8_t>(b.begin(), b.end());
   }
 
+  // The differential pair: `draw` printed on the trace twin `twin` (its trace read by
+  // `readTwin` before it is cleared), then recorded 2-up on the road's printer; the handed
+  // journal's bytes, which the strict lint passes, and its path into *path.
+  std::vector<uint8_t> PrintTwinThenRecord(const char16_t* twin, void (*draw)(HDC),
+                                           const std::function<void()>& readTwin, std::string* path) {
+    {
+      RoadDc dc{CreateDC(Devmode({}), twin)};
+      EXPECT_NE(dc.hdc, nullptr);
+      if (dc.hdc == nullptr) return {};
+      draw(dc.hdc);
+    }
+    readTwin();
+    unlink(tracePath_.c_str());
+    {
+      RoadDc dc{CreateDC(Devmode({{"iMultiImage", "1"}}))};
+      EXPECT_NE(dc.hdc, nullptr);
+      if (dc.hdc == nullptr) return {};
+      draw(dc.hdc);
+    }
+    *path = HandedJournal();
+    EXPECT_FALSE(path->empty()) << "no journal handed over";
+    if (path->empty()) return {};
+    std::vector<uint8_t> file = Bytes(*path);
+    EXPECT_EQ(JournalLint(file, true), "");
+    return file;
+  }
+
   // A document of `pages` pages, each a rectangle and a line.
   void PrintBoxes(HDC hdc, int pages) {
     ASSERT_GT(StartDoc(hdc), 0) << GetLastError();
@@ -165,14 +201,6 @@ class RoadTest : public ::testing::Test {
 
   std::unique_ptr<ScratchDir> scratch_;
   std::string driverDir_, tempDir_, tracePath_;
-};
-
-// Deletes a DC at the end of a scope.
-struct RoadDc {
-  HDC hdc;
-  ~RoadDc() {
-    if (hdc) DeleteDC(hdc);
-  }
 };
 
 }  // namespace velq::test

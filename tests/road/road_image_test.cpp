@@ -129,24 +129,11 @@ std::string JournalPixels(const Bitmap& b, const std::map<uint32_t, Palette>& pa
 
 TEST_F(RoadImageTest, RecordedBitmapsHoldThePixelsTheDriverReceived) {
   setenv("VELQ_GDI_SCRIPT", "drv.pixels=1", 1);
-  {
-    RoadDc twin{CreateDC(Devmode({}), kTwin)};
-    ASSERT_NE(twin.hdc, nullptr);
-    Draw(twin.hdc);
-  }
-  const std::vector<std::string> driver = TracePixels(Lines());
+  std::vector<std::string> driver;
+  std::string path;
+  const std::vector<uint8_t> file = PrintTwinThenRecord(kTwin, Draw, [&] { driver = TracePixels(Lines()); }, &path);
   ASSERT_EQ(driver.size(), 5u);
-  unlink(tracePath_.c_str());
-  {
-    RoadDc dc{CreateDC(Devmode({{"iMultiImage", "1"}}))};
-    ASSERT_NE(dc.hdc, nullptr);
-    Draw(dc.hdc);
-  }
-  const std::string path = HandedJournal();
-  ASSERT_FALSE(path.empty());
-  const std::string bytes = velq::test::ReadFileBytes(path);
-  const std::vector<uint8_t> file(bytes.begin(), bytes.end());
-  EXPECT_EQ(velq::test::JournalLint(file, true), "");
+  ASSERT_FALSE(file.empty());
   Journal j;
   ParseError err;
   ASSERT_TRUE(OpenJournal(file, j, &err)) << err.rule;
