@@ -40,24 +40,10 @@ TEST(JfAtan, TenthsOfADegreeRoundedAwayFromZero) {
   for (const Case& c : cases) EXPECT_EQ(vp::jf_atan(c.x, c.y), c.want) << c.x << ", " << c.y;
 }
 
-class FontTest : public VectorTest {
+class FontTest : public LoadedJournalTest {
  protected:
-  void Load(const ByteVec& bytes) {
-    path_ = Write(bytes);
-    g_.lpszJournal = path_.c_str();
-    g_.hJournal = vp::jfOpenFile(&g_, path_.c_str(), FALSE);
-    if (g_.iError == 0) vp::CheckJournalTrailer(&g_);
-    if (g_.iError == 0) vp::LoadJournal(&g_);
-    ASSERT_EQ(g_.iError, 0) << g_.errorRule;
-    g_.hdc = CreateDCW(u"winspool", u"P", nullptr, nullptr);
-    ASSERT_NE(g_.hdc, nullptr);
-    vp::InitMRUCaches(&g_);
-  }
   void TearDown() override {
-    vp::DeleteMRUObjects(&g_);
-    vp::CleanUpHashTables(&g_);
-    if (g_.hdc != nullptr) DeleteDC(g_.hdc);
-    vp::jfCloseFile(g_.hJournal);
+    ReleaseLoaded();
     for (const std::string& f : added_) RemoveFontResourceW(plat::FromUtf8(f).c_str());
     VectorTest::TearDown();
   }
@@ -104,8 +90,6 @@ class FontTest : public VectorTest {
     added_.push_back(file);
   }
 
-  std::string path_;
-  vp::PlayerGlobals g_;
   std::vector<std::string> added_;
 };
 

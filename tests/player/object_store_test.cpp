@@ -14,27 +14,8 @@ namespace {
 using namespace velq::test;
 namespace vp = velq::player;
 
-class StoreTest : public VectorTest {
+class StoreTest : public LoadedJournalTest {
  protected:
-  void Load(const ByteVec& bytes) {
-    path_ = Write(bytes);
-    g_.lpszJournal = path_.c_str();
-    g_.hJournal = vp::jfOpenFile(&g_, path_.c_str(), FALSE);
-    if (g_.iError == 0) vp::CheckJournalTrailer(&g_);
-    if (g_.iError == 0) vp::LoadJournal(&g_);
-    ASSERT_EQ(g_.iError, 0) << g_.errorRule;
-    g_.hdc = CreateDCW(u"winspool", u"P", nullptr, nullptr);
-    ASSERT_NE(g_.hdc, nullptr);
-    vp::InitMRUCaches(&g_);
-  }
-  void TearDown() override {
-    vp::DeleteMRUObjects(&g_);
-    vp::CleanUpHashTables(&g_);
-    if (g_.hdc != nullptr) DeleteDC(g_.hdc);
-    if (g_.hrgnClip != nullptr) DeleteObject(static_cast<HGDIOBJ>(g_.hrgnClip));
-    vp::jfCloseFile(g_.hJournal);
-    VectorTest::TearDown();
-  }
   void ClearError() {
     g_.iError = 0;
     g_.errorRule.clear();
@@ -65,9 +46,6 @@ class StoreTest : public VectorTest {
     EXPECT_TRUE(velq::journal::ParseRecord(ctx, pos, g_.journal.trailer.summaryPos, r, &e)) << e.detail;
     return r;
   }
-
-  std::string path_;
-  vp::PlayerGlobals g_;
 };
 
 TEST_F(StoreTest, ASixthObjectEvictsTheLeastRecentlyUsedHandle) {

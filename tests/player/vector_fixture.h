@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "player/objects.h"
 #include "tests/player/player_fixture.h"
 
 namespace velq::test {
@@ -57,6 +58,40 @@ class VectorTest : public PlayerTest {
     b.EndPage();
     return Play(Write(b.Build()));
   }
+};
+
+// A journal loaded as the program loads it (file, trailer, tables) with the recording printer's DC
+// and the object caches, for tests that call the record readers one by one.
+class LoadedJournalTest : public VectorTest {
+ protected:
+  void Load(const ByteVec& bytes) {
+    path_ = Write(bytes);
+    g_.lpszJournal = path_.c_str();
+    g_.hJournal = velq::player::jfOpenFile(&g_, path_.c_str(), FALSE);
+    if (g_.iError == 0) velq::player::CheckJournalTrailer(&g_);
+    if (g_.iError == 0) velq::player::LoadJournal(&g_);
+    ASSERT_EQ(g_.iError, 0) << g_.errorRule;
+    g_.hdc = CreateDCW(u"winspool", u"P", nullptr, nullptr);
+    ASSERT_NE(g_.hdc, nullptr);
+    velq::player::InitMRUCaches(&g_);
+  }
+  // The objects, the DC, its clip and the journal of Load.
+  void ReleaseLoaded() {
+    velq::player::DeleteMRUObjects(&g_);
+    velq::player::CleanUpHashTables(&g_);
+    if (g_.hdc != nullptr) DeleteDC(g_.hdc);
+    g_.hdc = nullptr;
+    if (g_.hrgnClip != nullptr) DeleteObject(static_cast<HGDIOBJ>(g_.hrgnClip));
+    g_.hrgnClip = nullptr;
+    velq::player::jfCloseFile(g_.hJournal);
+  }
+  void TearDown() override {
+    ReleaseLoaded();
+    VectorTest::TearDown();
+  }
+
+  std::string path_;
+  velq::player::PlayerGlobals g_;
 };
 
 }  // namespace velq::test
