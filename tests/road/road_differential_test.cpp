@@ -1,22 +1,16 @@
-// The differential job: the same drawing printed once to a printer whose graphics DLL is the
-// recording test driver, declaring the hooks and capabilities of a recording PDEV, and once
-// recorded on the road's printer. The paths and clips of the journal's records 30, decoded with
-// the format library, equal those of the path calls the test driver received, call by call.
+// The differential job (road_differential.h): the paths and clips of the journal's records 30,
+// decoded with the format library, equal those of the path calls the test driver received, call
+// by call.
 #include <cmath>
 #include <filesystem>
 #include <sstream>
 
 #include "finishing/journal/path.h"
-#include "platform/gdi/dc_state.h"
-#include "platform/gdi/regions.h"
-#include "tests/road/road_fixture.h"
+#include "tests/road/road_differential.h"
 
 namespace {
 
-using velq::test::RoadDc;
 using namespace velq::journal;
-
-constexpr char16_t kTwin[] = u"Trace Twin";
 
 // One path call: stroke (1), fill (2) or both (3), and its points in sixteenths.
 // The clip as "none", "rect l,t,r,b" or, for a complex clip, "path" with the outline's points.
@@ -83,66 +77,12 @@ std::string JournalClip(const Clip& c) {
   }
 }
 
-class RoadDifferentialTest : public velq::test::RoadTest {
- protected:
-  void SetUp() override {
-    RoadTest::SetUp();
-    if (HasFatalFailure()) return;
-    InstallTraceTwin(kTwin);
-  }
-
-  // The job: lines with dashes, joins and caps, shapes with hatch and solid brushes, inside a
-  // complex clip region, then under a world transform.
-  static void Draw(HDC hdc) {
-    ASSERT_GT(StartDoc(hdc), 0) << GetLastError();
-    ASSERT_GT(StartPage(hdc), 0);
-    LOGBRUSH lb{BS_SOLID, 0x000000C8u, 0};
-    HPEN dashed = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_MITER, 12, &lb, 0, nullptr);
-    HPEN round = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 20, &lb, 0, nullptr);
-    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, 0x00FF0000u);
-    HBRUSH solid = CreateSolidBrush(0x0000A000u);
-    ASSERT_TRUE(dashed && round && hatch && solid);
-    HGDIOBJ oldPen = SelectObject(hdc, dashed);
-    const POINT zig[] = {{100, 100}, {400, 300}, {700, 100}, {1000, 300}};
-    EXPECT_TRUE(Polyline(hdc, zig, 4));
-    SelectObject(hdc, round);
-    EXPECT_TRUE(MoveToEx(hdc, 100, 500, nullptr));
-    EXPECT_TRUE(LineTo(hdc, 1200, 700));
-    HGDIOBJ oldBrush = SelectObject(hdc, hatch);
-    EXPECT_TRUE(Rectangle(hdc, 200, 900, 900, 1500));
-    SelectObject(hdc, GetStockObject(NULL_PEN));
-    SelectObject(hdc, solid);
-    const POINT star[] = {{1500, 900}, {1700, 1500}, {1200, 1100}, {1800, 1100}, {1300, 1500}};
-    EXPECT_TRUE(Polygon(hdc, star, 5));
-    // A clip of two overlapping rectangles less a third.
-    HRGN a = CreateRectRgn(100, 1700, 900, 2300), b = CreateRectRgn(500, 1800, 1300, 2400);
-    HRGN hole = CreateRectRgn(600, 1900, 800, 2100);
-    ASSERT_NE(CombineRgn(a, a, b, RGN_OR), ERROR);
-    ASSERT_NE(CombineRgn(a, a, hole, RGN_DIFF), ERROR);
-    EXPECT_NE(SelectClipRgn(hdc, a), ERROR);
-    SelectObject(hdc, hatch);
-    EXPECT_TRUE(Ellipse(hdc, 50, 1650, 1400, 2450));
-    EXPECT_NE(SelectClipRgn(hdc, nullptr), ERROR);
-    // A world transform: rotated and scaled.
-    EXPECT_EQ(SetGraphicsMode(hdc, GM_ADVANCED), GM_COMPATIBLE);
-    const XFORM xf{0.8f, 0.6f, -0.6f, 0.8f, 2000.0f, 2600.0f};
-    EXPECT_TRUE(SetWorldTransform(hdc, &xf));
-    SelectObject(hdc, solid);
-    EXPECT_TRUE(Rectangle(hdc, 0, 0, 500, 300));
-    SelectObject(hdc, oldPen);
-    SelectObject(hdc, oldBrush);
-    ASSERT_GT(EndPage(hdc), 0);
-    ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
-    for (HGDIOBJ o : {static_cast<HGDIOBJ>(dashed), static_cast<HGDIOBJ>(round), static_cast<HGDIOBJ>(hatch),
-                      static_cast<HGDIOBJ>(solid), static_cast<HGDIOBJ>(a), static_cast<HGDIOBJ>(b),
-                      static_cast<HGDIOBJ>(hole)})
-      DeleteObject(o);
-  }
-
+// The path calls the test driver received, and the journal's records 30.
+struct PathCalls {
   // The path calls the test driver received.
-  std::vector<PathCall> DriverCalls() const {
+  static std::vector<PathCall> Driver(const std::vector<std::string>& lines) {
     std::vector<PathCall> out;
-    for (const std::string& line : Lines()) {
+    for (const std::string& line : lines) {
       PathCall c;
       if (line.rfind("ddi StrokePath ", 0) == 0) c.kind = 1;
       else if (line.rfind("ddi FillPath ", 0) == 0) c.kind = 2;
@@ -158,48 +98,34 @@ class RoadDifferentialTest : public velq::test::RoadTest {
   }
 
   // The journal's records 30 before the page summary.
-  static std::vector<PathCall> JournalCalls(const Journal& j) {
+  static std::vector<PathCall> Journal(const std::vector<Record>& records) {
     std::vector<PathCall> out;
-    const ParseContext ctx{j.bytes, &j.bitmapSizes};
-    // The page records end where the bitmap-size list begins.
-    const uint64_t limit = j.trailer.bitmapListPos != 0 ? j.trailer.bitmapListPos : j.trailer.summaryPos;
-    for (uint64_t pos = 0; pos < limit;) {
-      Record r;
-      ParseError err;
-      if (!ParseRecord(ctx, pos, limit, r, &err)) {
-        ADD_FAILURE() << "record at " << pos << ": " << err.rule;
-        break;
-      }
-      if (r.type == JR_STROKEANDFILL) {
-        PathCall c;
-        c.kind = r.path.flags & (layout::kPathStroke | layout::kPathFill);
-        c.clip = JournalClip(r.path.clip);
-        std::vector<Subpath> subpaths;
-        PathError perr;
-        EXPECT_TRUE(DecodePath(r.path.path.data, subpaths, &perr)) << perr.what;
-        for (const Subpath& s : subpaths)
-          for (const PathPoint& p : s.points) c.points.emplace_back(p.x, p.y);
-        out.push_back(c);
-      }
-      pos = r.end;
+    for (const Record& r : records) {
+      if (r.type != JR_STROKEANDFILL) continue;
+      PathCall c;
+      c.kind = r.path.flags & (layout::kPathStroke | layout::kPathFill);
+      c.clip = JournalClip(r.path.clip);
+      std::vector<Subpath> subpaths;
+      PathError perr;
+      EXPECT_TRUE(DecodePath(r.path.path.data, subpaths, &perr)) << perr.what;
+      for (const Subpath& s : subpaths)
+        for (const PathPoint& p : s.points) c.points.emplace_back(p.x, p.y);
+      out.push_back(c);
     }
     return out;
   }
 };
 
+using velq::test::RoadDifferentialTest;
+
 TEST_F(RoadDifferentialTest, TheJournalHoldsThePathsTheDriverReceived) {
-  std::vector<PathCall> driver;
-  std::string path;
-  const std::vector<uint8_t> file = PrintTwinThenRecord(kTwin, Draw, [&] { driver = DriverCalls(); }, &path);
-  ASSERT_GE(driver.size(), 6u);
-  ASSERT_FALSE(file.empty());
-  Journal j;
-  ParseError err;
-  ASSERT_TRUE(OpenJournal(file, j, &err)) << err.rule;
-  const std::vector<PathCall> recorded = JournalCalls(j);
+  std::vector<std::string> twin;
+  ASSERT_TRUE(RunJob(&twin));
+  const std::vector<PathCall> driver = PathCalls::Driver(twin);
+  ASSERT_GE(driver.size(), 10u);
+  const std::vector<PathCall> recorded = PathCalls::Journal(velq::test::PageRecords(j_));
   ASSERT_EQ(recorded.size(), driver.size());
   for (size_t i = 0; i < driver.size(); ++i) EXPECT_EQ(recorded[i], driver[i]) << "call " << i;
-  std::filesystem::remove(path);
 }
 
 }  // namespace

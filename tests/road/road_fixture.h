@@ -68,7 +68,8 @@ class RoadTest : public ::testing::Test {
                                    nullptr, nullptr, nullptr));
   }
   // A printer of the road's model named `name` whose driver folder `dir` is a copy of the
-  // build's family-A folder without the file `leaveOut` ("" for none), with the hand-off module.
+  // build's family-A folder without the file `leaveOut` ("" for none), with the hand-off module
+  // and the test device fonts.
   void InstallCopy(const char16_t* name, const std::string& dir, const std::string& leaveOut) {
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     std::error_code ec;
@@ -77,6 +78,10 @@ class RoadTest : public ::testing::Test {
         std::filesystem::copy_file(e.path(), std::filesystem::path(dir) / e.path().filename(), ec);
     ASSERT_FALSE(ec) << ec.message();
     std::filesystem::copy_file(VELQ_TEST_MODULE_DIR "/JfHandoffUi.DLL", dir + "/JfHandoffUi.DLL", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    // The device fonts the model's font-resource row names, which the build does not ship: the
+    // test library of the URW fonts (Helvetica, Courier, Times-Roman), as the twin has them.
+    std::filesystem::copy_file(VELQ_TEST_MODULE_DIR "/VelqFontLib.DLL", dir + "/Velq2t2.DLL", ec);
     ASSERT_FALSE(ec) << ec.message();
     const std::u16string wdir = plat::FromUtf8(dir);
     ASSERT_TRUE(VelqInstallPrinter(name, kRoadModel, wdir.c_str(), u"Velq2t.DLL", kHandoffUi, nullptr, nullptr,
