@@ -22,6 +22,9 @@
 
 #include "bench/core_text_page.h"
 #include "bench/family_a_road.h"
+#if VELQ_RECORDING_COUNTER
+#include "bench/jf_driver.h"
+#endif
 #include "platform/base/internal/text.h"
 #include "platform/engine/objects.h"
 #include "platform/engine/font_engine.h"
@@ -183,25 +186,22 @@ bool CoreJob(const Road& road, int pages, const PageDrawer& drawPage, double* by
   return ok && !ec;
 }
 
-bool CoreVectorJob(const Road& road, int pages, double* bytes) {
+// The vector page drawn through a core's path slots.
+bool DrawVectorPage(SURFOBJ* so, const COREFUNCTABLE* table) {
   static VectorPage page;
-  return CoreJob(
-      road, pages,
-      [](SURFOBJ* so, const COREFUNCTABLE* table) {
-        using StrokeFn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX);
-        using FillFn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG);
-        auto stroke = reinterpret_cast<StrokeFn>(table->apfnSlots[CORE_SLOT_STROKEPATH]);
-        auto fill = reinterpret_cast<FillFn>(table->apfnSlots[CORE_SLOT_FILLPATH]);
-        bool ok = true;
-        for (size_t i = 0; ok && i < page.paths.size(); ++i) {
-          ok = i % 2 == 1 ? fill(so, page.paths[i], nullptr, page.brushes[i], nullptr, 0x0D0D, FP_ALTERNATEMODE) != 0
-                          : stroke(so, page.paths[i], nullptr, nullptr, page.brushes[i], nullptr, &page.lines[i],
-                                   0x0D0D) != 0;
-        }
-        return ok;
-      },
-      bytes);
+  using StrokeFn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX);
+  using FillFn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG);
+  auto stroke = reinterpret_cast<StrokeFn>(table->apfnSlots[CORE_SLOT_STROKEPATH]);
+  auto fill = reinterpret_cast<FillFn>(table->apfnSlots[CORE_SLOT_FILLPATH]);
+  bool ok = true;
+  for (size_t i = 0; ok && i < page.paths.size(); ++i) {
+    ok = i % 2 == 1 ? fill(so, page.paths[i], nullptr, page.brushes[i], nullptr, 0x0D0D, FP_ALTERNATEMODE) != 0
+                    : stroke(so, page.paths[i], nullptr, nullptr, page.brushes[i], nullptr, &page.lines[i], 0x0D0D) != 0;
+  }
+  return ok;
 }
+
+bool CoreVectorJob(const Road& road, int pages, double* bytes) { return CoreJob(road, pages, DrawVectorPage, bytes); }
 
 // Jobs of state.range(0) pages made by `job` (pages, bytes of the job's output): the first job
 // loads the modules, the timed ones give the counters ms_per_page and bytes_per_page.
@@ -325,27 +325,27 @@ const std::vector<BYTE>& TextDevmode(const Road& road) {
   return devmode;
 }
 
-bool CoreTextJob(const Road& road, int pages, bool ascii85, double* bytes) {
+// The text page drawn through a core's text slot in black.
+bool DrawCoreTextPage(SURFOBJ* so, const COREFUNCTABLE* table) {
   static TextPage page;
-  if (page.font == nullptr || page.lines.size() != 60) return false;
   static BRUSHOBJ* black = [] {
     velq::plat::EngineBrushDesc d;
     d.iSolidColor = 0;
     return velq::plat::CreateBrushObject(d);
   }();
-  return CoreJob(
-      road, pages,
-      [](SURFOBJ* so, const COREFUNCTABLE* table) {
-        using TextFn = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX);
-        auto text = reinterpret_cast<TextFn>(table->apfnSlots[CORE_SLOT_TEXTOUT]);
-        if (text == nullptr) return false;
-        bool ok = true;
-        for (size_t i = 0; ok && i < page.lines.size(); ++i) {
-          ok = text(so, page.lines[i], page.font, nullptr, nullptr, nullptr, black, nullptr, nullptr, 0x0D0D) != 0;
-        }
-        return ok;
-      },
-      bytes, ascii85 ? &TextDevmode(road) : nullptr);
+  if (page.font == nullptr || page.lines.size() != 60) return false;
+  using TextFn = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX);
+  auto text = reinterpret_cast<TextFn>(table->apfnSlots[CORE_SLOT_TEXTOUT]);
+  if (text == nullptr) return false;
+  bool ok = true;
+  for (size_t i = 0; ok && i < page.lines.size(); ++i) {
+    ok = text(so, page.lines[i], page.font, nullptr, nullptr, nullptr, black, nullptr, nullptr, 0x0D0D) != 0;
+  }
+  return ok;
+}
+
+bool CoreTextJob(const Road& road, int pages, bool ascii85, double* bytes) {
+  return CoreJob(road, pages, DrawCoreTextPage, bytes, ascii85 ? &TextDevmode(road) : nullptr);
 }
 
 void BM_CoreTextPage(benchmark::State& state) {
@@ -569,6 +569,119 @@ void BM_ImagePageFlate(benchmark::State& state) { ImagePage(state, COMPRESS_FLAT
 void BM_ImagePageDct(benchmark::State& state) { ImagePage(state, COMPRESS_DCT); }
 BENCHMARK(BM_ImagePageFlate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImagePageDct)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+
+#if VELQ_RECORDING_COUNTER
+// The recording-only counter: the text, vector and image pages recorded by the job-finishing core
+// (a 2-up job in this program's copy of the core, jf_driver.h) for jobs of 100 and 1,000 pages,
+// beside the direct print of the same pages through the PostScript core in the same run. The
+// recording's time a page, over the first and the last tenth of the job, should stay flat, and
+// its pool should grow by one page node a page (page_node_block_bytes) and nothing else, apart
+// from the image page's entry in the bitmap-size list.
+enum RecordedKind { kRecordedText = 0, kRecordedVector = 1, kRecordedImage = 2 };
+
+// The image page: a 160 x 120 corner of the photo (its rows, not a copy) placed at four times its
+// size.
+bool DrawImagePage(SURFOBJ* so, const COREFUNCTABLE* table) {
+  static SURFOBJ corner = [] {
+    SURFOBJ c = ThePhoto().so;
+    c.sizlBitmap = SIZEL{160, 120};
+    c.cjBits = static_cast<ULONG>(c.lDelta) * 120;
+    return c;
+  }();
+  static XLATEOBJ* xlate = velq::plat::CreateXlateObject(EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0),
+                                                         EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0));
+  using StretchFn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
+                             RECTL*, POINTL*, ULONG);
+  auto stretch = reinterpret_cast<StretchFn>(table->apfnSlots[CORE_SLOT_STRETCHBLT]);
+  RECTL dest{100, 100, 740, 580};
+  RECTL src{0, 0, 160, 120};
+  return stretch != nullptr && stretch(so, &corner, nullptr, nullptr, xlate, nullptr, nullptr, &dest, &src, nullptr, 3) != 0;
+}
+
+struct RecordedRun {
+  double ms = 0, firstTenthUs = 0, lastTenthUs = 0, poolBytesPerPage = 0, journalBytes = 0;
+};
+
+// One recorded job of `pages` pages drawn by drawPage through the recording PDEV's slots.
+bool RecordedJob(int pages, const PageDrawer& drawPage, RecordedRun* out) {
+  using Clock = std::chrono::steady_clock;
+  const char kJournal[] = "ZMTROAD.TMP";
+  const auto start = Clock::now();
+  const int tenth = std::max(1, pages / 10);
+  bool ok = false;
+  {
+    velq::bench::RecordingDocument doc(velq::bench::TheDriver(), kJournal, u"recorded");
+    if (!doc.enabled() || !doc.started()) return false;
+    SURFOBJ* so = doc.so();
+    const COREFUNCTABLE* table = doc.table();
+    const auto startPage = doc.StartPage();
+    const auto sendPage = doc.SendPage();
+    size_t usedAtTenth = 0;
+    auto tenthStart = Clock::now();
+    ok = true;
+    for (int page = 0; ok && page < pages; ++page) {
+      if (page == tenth) {
+        out->firstTenthUs = std::chrono::duration<double, std::micro>(Clock::now() - tenthStart).count() / tenth;
+        usedAtTenth = velq::bench::PoolUsed();
+      }
+      if (page == pages - tenth) tenthStart = Clock::now();
+      ok = startPage(so) && drawPage(so, table) && sendPage(so);
+    }
+    out->lastTenthUs = std::chrono::duration<double, std::micro>(Clock::now() - tenthStart).count() / tenth;
+    out->poolBytesPerPage =
+        (static_cast<double>(velq::bench::PoolUsed()) - static_cast<double>(usedAtTenth)) / (pages - tenth);
+    ok = doc.End() && ok;
+  }
+  out->ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const std::string journal = TheRoad().home + "/" + kJournal;
+  std::error_code ec;
+  out->journalBytes = static_cast<double>(std::filesystem::file_size(journal, ec));
+  std::filesystem::remove(journal, ec);
+  return ok && out->journalBytes > 0;
+}
+
+void BM_RecordedPage(benchmark::State& state) {
+  Road& road = TheRoad();
+  if (!road.ready || !velq::bench::TheDriver().ready) {
+    state.SkipWithError("the family-A driver could not be set up (build Velq2t.DLL, Velq2t5.DLL, Velq2t1.DLL)");
+    return;
+  }
+  static const PageDrawer kDrawers[] = {DrawCoreTextPage, DrawVectorPage, DrawImagePage};
+  const PageDrawer& draw = kDrawers[state.range(0)];
+  const int pages = static_cast<int>(state.range(1));
+  double printMs = 0, bytes = 0;
+  RecordedRun run;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!CoreJob(road, pages, draw, &bytes)) {
+      state.SkipWithError("the direct print failed");
+      return;
+    }
+    printMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!RecordedJob(pages, draw, &run)) {
+      state.SkipWithError("the recording failed");
+      return;
+    }
+  }
+  state.counters["print_ms_per_page"] = printMs / pages;
+  state.counters["record_ms_per_page"] = run.ms / pages;
+  state.counters["record_us_per_page_first_tenth"] = run.firstTenthUs;
+  state.counters["record_us_per_page_last_tenth"] = run.lastTenthUs;
+  state.counters["record_pool_bytes_per_page"] = run.poolBytesPerPage;
+  state.counters["journal_bytes_per_page"] = run.journalBytes / pages;
+  // The pool block one page node takes: what each recorded page should add.
+  void* node = CoreHeapAlloc(sizeof(velq::finishing::JfPageNode));
+  state.counters["page_node_block_bytes"] = node != nullptr ? static_cast<double>(CoreHeapPool().BlockSizeOf(node)) : 0;
+  CoreHeapFree(node);
+}
+
+BENCHMARK(BM_RecordedPage)
+    ->ArgNames({"kind", "pages"})
+    ->ArgsProduct({{kRecordedText, kRecordedVector, kRecordedImage}, {100, 1000}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+#endif  // VELQ_RECORDING_COUNTER
 
 }  // namespace
 
