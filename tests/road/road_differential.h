@@ -217,11 +217,12 @@ inline std::string TraceField(const std::string& line, const std::string& name) 
   return line.substr(from, i - from);
 }
 
-// The differential fixture: the twin installed, the job printed to it and recorded.
-class RoadDifferentialTest : public RoadTest {
+// The differential fixture: the twin installed, the job printed to it and recorded, through the
+// test hand-off module and through the real printer interface DLL.
+class RoadDifferentialTest : public WithEitherUi<RoadTest> {
  protected:
   void SetUp() override {
-    RoadTest::SetUp();
+    WithEitherUi<RoadTest>::SetUp();
     if (HasFatalFailure()) return;
     InstallTraceTwin(kDiffTwin);
   }

@@ -118,7 +118,7 @@ struct PathCalls {
 
 using velq::test::RoadDifferentialTest;
 
-TEST_F(RoadDifferentialTest, TheJournalHoldsThePathsTheDriverReceived) {
+TEST_P(RoadDifferentialTest, TheJournalHoldsThePathsTheDriverReceived) {
   std::vector<std::string> twin;
   ASSERT_TRUE(RunJob(&twin));
   const std::vector<PathCall> driver = PathCalls::Driver(twin);
@@ -127,5 +127,7 @@ TEST_F(RoadDifferentialTest, TheJournalHoldsThePathsTheDriverReceived) {
   ASSERT_EQ(recorded.size(), driver.size());
   for (size_t i = 0; i < driver.size(); ++i) EXPECT_EQ(recorded[i], driver[i]) << "call " << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(Ui, RoadDifferentialTest, ::testing::Bool(), velq::test::UiName);
 
 }  // namespace

@@ -1,18 +1,22 @@
 // The recording road: a family-A printer whose driver folder is a copy of the build's family-A
 // folder with the test hand-off module as its printer interface DLL, printed to through the GDI
-// client. The module names the journal file in the trace; the test reads it from there.
+// client. The module names the journal file in the trace; the test reads it from there. With
+// RealUi() the printer's interface DLL is the build's Velq2t4.DLL instead, and the player in the
+// copy a stand-in that names the journal it is started on in the trace.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "finishing/journal/records.h"
@@ -42,6 +46,9 @@ struct RoadDc {
 
 class RoadTest : public ::testing::Test {
  protected:
+  // Whether the road's printer has the real printer interface DLL rather than the test module.
+  virtual bool RealUi() const { return false; }
+
   void SetUp() override {
     scratch_ = std::make_unique<ScratchDir>("road");
     setenv("VELQ_SPOOL_ROOT", (*scratch_ / "spool").c_str(), 1);
@@ -79,13 +86,18 @@ class RoadTest : public ::testing::Test {
     ASSERT_FALSE(ec) << ec.message();
     std::filesystem::copy_file(VELQ_TEST_MODULE_DIR "/JfHandoffUi.DLL", dir + "/JfHandoffUi.DLL", ec);
     ASSERT_FALSE(ec) << ec.message();
+    if (RealUi()) {
+      std::filesystem::copy_file(VELQ_TEST_MODULE_DIR "/KeepJournal.EXE", dir + "/Velq2tQ.EXE",
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+      ASSERT_FALSE(ec) << ec.message();
+    }
     // The device fonts the model's font-resource row names, which the build does not ship: the
     // test library of the URW fonts (Helvetica, Courier, Times-Roman), as the twin has them.
     std::filesystem::copy_file(VELQ_TEST_MODULE_DIR "/VelqFontLib.DLL", dir + "/Velq2t2.DLL", ec);
     ASSERT_FALSE(ec) << ec.message();
     const std::u16string wdir = plat::FromUtf8(dir);
-    ASSERT_TRUE(VelqInstallPrinter(name, kRoadModel, wdir.c_str(), u"Velq2t.DLL", kHandoffUi, nullptr, nullptr,
-                                   nullptr))
+    ASSERT_TRUE(VelqInstallPrinter(name, kRoadModel, wdir.c_str(), u"Velq2t.DLL", RealUi() ? u"Velq2t4.DLL" : kHandoffUi,
+                                   nullptr, nullptr, nullptr))
         << GetLastError();
   }
   void TearDown() override {
@@ -145,8 +157,28 @@ class RoadTest : public ::testing::Test {
       if (line.rfind(prefix, 0) == 0) return true;
     return false;
   }
-  // The journal file the module handed over at ENDDOCPOST ("" when none).
-  std::string HandedJournal() const { return After("ev JOURNAL "); }
+  // The journal file the module handed over at ENDDOCPOST ("" when none). The real DLL starts
+  // the stand-in player without waiting for it: its line may come a little later.
+  std::string HandedJournal() const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(RealUi() ? 60 : 0);
+    for (;;) {
+      const std::string name = After("ev JOURNAL ");
+      if (!name.empty() || std::chrono::steady_clock::now() >= until) return name;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  // The journal the module named at STARTDOC, while the document runs ("" when none): the trace's
+  // name, or with the real DLL the one file of the temporary folder.
+  std::string NamedJournal() const {
+    if (!RealUi()) {
+      const std::string named = After("ev STARTDOC recording=1 journal=");
+      return named.substr(0, named.find(' '));
+    }
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(tempDir_, ec)) files.push_back(e.path().string());
+    return files.size() == 1 ? files[0] : "";
+  }
   static std::vector<uint8_t> Bytes(const std::string& path) {
     const std::string b = ReadFileBytes(path);
     return std::vector<uint8_t>(b.begin(), b.end());
@@ -207,5 +239,14 @@ class RoadTest : public ::testing::Test {
   std::unique_ptr<ScratchDir> scratch_;
   std::string driverDir_, tempDir_, tracePath_;
 };
+
+// A road fixture run once with the test hand-off module and once with the real printer interface
+// DLL (the test's parameter).
+template <typename Base>
+class WithEitherUi : public Base, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool RealUi() const override { return this->GetParam(); }
+};
+inline std::string UiName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Velq2t4" : "TestModule"; }
 
 }  // namespace velq::test

@@ -1,5 +1,5 @@
 // Images through the road: device-independent bitmaps at 1, 4, 8, 24 and 32 bits a pixel, drawn
-// once on the twin trace printer and once recorded; the journal's source bitmaps, decoded with the
+// once on the twin trace printer and once recorded (through either printer interface DLL); the journal's source bitmaps, decoded with the
 // format library and their palettes, hold the pixels that the trace driver received.
 #include <cstdio>
 #include <map>
@@ -55,10 +55,10 @@ struct Dib {
   const BITMAPINFO* bmi() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
 };
 
-class RoadImageTest : public velq::test::RoadTest {
+class RoadImageTest : public velq::test::WithEitherUi<velq::test::RoadTest> {
  protected:
   void SetUp() override {
-    RoadTest::SetUp();
+    WithEitherUi<velq::test::RoadTest>::SetUp();
     if (HasFatalFailure()) return;
     InstallTraceTwin(kTwin);
   }
@@ -127,7 +127,7 @@ std::string JournalPixels(const Bitmap& b, const std::map<uint32_t, Palette>& pa
   return out;
 }
 
-TEST_F(RoadImageTest, RecordedBitmapsHoldThePixelsTheDriverReceived) {
+TEST_P(RoadImageTest, RecordedBitmapsHoldThePixelsTheDriverReceived) {
   setenv("VELQ_GDI_SCRIPT", "drv.pixels=1", 1);
   std::vector<std::string> driver;
   std::string path;
@@ -158,5 +158,7 @@ TEST_F(RoadImageTest, RecordedBitmapsHoldThePixelsTheDriverReceived) {
   for (size_t i = 0; i < driver.size(); ++i) EXPECT_EQ(recorded[i], driver[i]) << "image " << i;
   std::filesystem::remove(path);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ui, RoadImageTest, ::testing::Bool(), velq::test::UiName);
 
 }  // namespace

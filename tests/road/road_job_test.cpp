@@ -1,7 +1,8 @@
 // Jobs of an application on a family-A printer with job finishing on, through the GDI client,
 // the graphics DLL and the job-finishing core into the journal file that the hand-off module
 // names: the file and its privacy, the abort, a reset between pages, a failing sink, hostile
-// escapes, the PIN and the stroke fallback.
+// escapes, the PIN and the stroke fallback; each but the plain job also through the real printer
+// interface DLL.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ using velq::test::RoadDc;
 using namespace velq::journal;
 
 using RoadJournalTest = velq::test::RoadTest;
+// The cases that run with the test hand-off module and again with the real printer interface DLL.
+using RoadEitherUiTest = velq::test::WithEitherUi<velq::test::RoadTest>;
 
 // The journal file the module made: a "ZMT" name of the per-user temporary folder, the file
 // private to the user inside a folder that is.
@@ -37,7 +40,7 @@ void ExpectPrivateJournal(const std::string& path, const std::string& tempDir) {
 
 // A 2-up job: the file the module named at STARTDOC is the one handed over, private to the user,
 // and it decodes, passes the strict lint and lists the two pages.
-TEST_F(RoadJournalTest, ATwoUpJobGivesAJournalFileThatDecodes) {
+TEST_P(RoadEitherUiTest, ATwoUpJobGivesAJournalFileThatDecodes) {
   std::vector<BYTE> dm = Devmode({{"iMultiImage", "1"}});
   reinterpret_cast<_CDEVMODE*>(dm.data())->iRotationRule = 0;
   RoadDc dc{CreateDC(dm)};
@@ -45,7 +48,10 @@ TEST_F(RoadJournalTest, ATwoUpJobGivesAJournalFileThatDecodes) {
   PrintBoxes(dc.hdc, 2);
   const std::string path = HandedJournal();
   ASSERT_FALSE(path.empty()) << "no journal handed over";
-  EXPECT_EQ(After("ev STARTDOC recording=1 journal=").rfind(path, 0), 0u) << "the file named at STARTDOC";
+  EXPECT_EQ(Has("ev STARTDOC"), !RealUi()) << "the hand-off of the module the printer names";
+  if (!RealUi()) {
+    EXPECT_EQ(NamedJournal(), path) << "the file named at STARTDOC";
+  }
   ExpectPrivateJournal(path, tempDir_);
 
   const std::vector<uint8_t> file = Bytes(path);
@@ -64,19 +70,20 @@ TEST_F(RoadJournalTest, ATwoUpJobGivesAJournalFileThatDecodes) {
 }
 
 // AbortDoc: the module deletes the journal file, so that no input for the player is left.
-TEST_F(RoadJournalTest, AbortDocDeletesTheJournalFile) {
+TEST_P(RoadEitherUiTest, AbortDocDeletesTheJournalFile) {
   RoadDc dc{CreateDC(Devmode({{"iMultiImage", "1"}}))};
   ASSERT_NE(dc.hdc, nullptr);
   ASSERT_GT(StartDoc(dc.hdc), 0) << GetLastError();
   ASSERT_GT(StartPage(dc.hdc), 0);
   EXPECT_TRUE(Rectangle(dc.hdc, 10, 10, 300, 300));
-  const std::string named = After("ev STARTDOC recording=1 journal=");
-  const std::string path = named.substr(0, named.find(' '));
+  const std::string path = NamedJournal();
   ASSERT_FALSE(path.empty());
   struct stat st{};
   EXPECT_EQ(stat(path.c_str(), &st), 0) << "the journal exists while the job runs";
   ASSERT_GT(AbortDoc(dc.hdc), 0) << GetLastError();
-  EXPECT_EQ(After("ev ABORTDOC deleted="), "1 " + path);
+  if (!RealUi()) {
+    EXPECT_EQ(After("ev ABORTDOC deleted="), "1 " + path);
+  }
   EXPECT_NE(stat(path.c_str(), &st), 0);
   EXPECT_FALSE(Has("ev JOURNAL"));
   std::error_code ec;
@@ -123,7 +130,7 @@ struct Decoded {
 
 // ResetDCW between the pages from A4 to Letter: the DEVMODE of the reset (record 2) comes before
 // page 2's entry, and the page entries carry the two paper codes.
-TEST_F(RoadJournalTest, AResetBetweenPagesRecordsTheNewPaperForTheNextPage) {
+TEST_P(RoadEitherUiTest, AResetBetweenPagesRecordsTheNewPaperForTheNextPage) {
   const std::vector<BYTE> a4 = Devmode({{"iMultiImage", "1"}}, "A4");
   const std::vector<BYTE> letter = Devmode({{"iMultiImage", "1"}}, "Letter");
   const short a4Code = reinterpret_cast<const DEVMODEW*>(a4.data())->dmPaperSize;
@@ -161,7 +168,7 @@ TEST_F(RoadJournalTest, AResetBetweenPagesRecordsTheNewPaperForTheNextPage) {
 
 // A sink that fails after some bytes: the journal gets no trailer, EndDoc fails, the module is
 // told to abort and deletes the file; the next document on the DC fails the same way.
-TEST_F(RoadJournalTest, AFailingSinkFailsTheDocumentAndLeavesNoJournal) {
+TEST_P(RoadEitherUiTest, AFailingSinkFailsTheDocumentAndLeavesNoJournal) {
   RoadDc dc{CreateDC(Devmode({{"iMultiImage", "1"}}))};
   ASSERT_NE(dc.hdc, nullptr);
   ASSERT_TRUE(VelqSpoolSetFailingSink(velq::test::kRoadModel, 600, ERROR_DISK_FULL));
@@ -169,6 +176,7 @@ TEST_F(RoadJournalTest, AFailingSinkFailsTheDocumentAndLeavesNoJournal) {
     SCOPED_TRACE(doc);
     unlink(tracePath_.c_str());
     bool failed = StartDoc(dc.hdc) <= 0;
+    const std::string path = NamedJournal();
     if (!failed) {
       for (int i = 0; i < 3 && StartPage(dc.hdc) > 0; ++i) {
         for (int k = 0; k < 20; ++k) Rectangle(dc.hdc, 10 + k, 10 + k, 300 + k, 300);
@@ -178,12 +186,15 @@ TEST_F(RoadJournalTest, AFailingSinkFailsTheDocumentAndLeavesNoJournal) {
     }
     EXPECT_TRUE(failed) << "the document failed";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
-    const std::string named = After("ev STARTDOC recording=1 journal=");
-    const std::string path = named.substr(0, named.find(' '));
-    ASSERT_FALSE(path.empty());
     EXPECT_FALSE(Has("ev JOURNAL")) << "no journal handed to the player";
-    EXPECT_EQ(After("ev ABORTDOC deleted="), "1 " + path);
-    EXPECT_FALSE(std::filesystem::exists(path));
+    // The real DLL's journal of a document that failed at StartDoc is gone when it returns.
+    if (!RealUi()) {
+      ASSERT_FALSE(path.empty());
+      EXPECT_EQ(After("ev ABORTDOC deleted="), "1 " + path);
+    }
+    EXPECT_FALSE(!path.empty() && std::filesystem::exists(path));
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(tempDir_, ec)) << "no journal left";
   }
   VelqSpoolClearSink(velq::test::kRoadModel);
 }
@@ -191,12 +202,11 @@ TEST_F(RoadJournalTest, AFailingSinkFailsTheDocumentAndLeavesNoJournal) {
 // Escapes of the application on a recording DC: a late 15221 naming another file, and short and
 // oversized inputs to the name escapes. The job records as if they had not come, and 15220 still
 // gives the module's file.
-TEST_F(RoadJournalTest, HostileEscapesOfTheApplicationChangeNothing) {
+TEST_P(RoadEitherUiTest, HostileEscapesOfTheApplicationChangeNothing) {
   RoadDc dc{CreateDC(Devmode({{"iMultiImage", "1"}}))};
   ASSERT_NE(dc.hdc, nullptr);
   ASSERT_GT(StartDoc(dc.hdc), 0) << GetLastError();
-  const std::string named = After("ev STARTDOC recording=1 journal=");
-  const std::string path = named.substr(0, named.find(' '));
+  const std::string path = NamedJournal();
   ASSERT_FALSE(path.empty());
   const std::string other = *scratch_ / "other.jnl";
   std::u16string late = velq::plat::FromUtf8(other);
@@ -223,7 +233,7 @@ TEST_F(RoadJournalTest, HostileEscapesOfTheApplicationChangeNothing) {
 
 // The job's PIN of confidential printing reaches record 1's DEVMODE, which the replay needs; what
 // keeps it private is the file's mode, checked with the file.
-TEST_F(RoadJournalTest, RecordOneHoldsTheJobsPin) {
+TEST_P(RoadEitherUiTest, RecordOneHoldsTheJobsPin) {
   RoadDc dc{CreateDC(Devmode({{"iMultiImage", "1"}, {"iConfidentialPrint", "1"}, {"szPassword", "24680"}}))};
   ASSERT_NE(dc.hdc, nullptr);
   PrintBoxes(dc.hdc, 1);
@@ -243,7 +253,7 @@ TEST_F(RoadJournalTest, RecordOneHoldsTheJobsPin) {
 
 // A geometric pen under a non-uniform world transform: the core refuses the stroke and the GDI
 // client widens the path itself, so the journal holds a fill of the widened outline and no stroke.
-TEST_F(RoadJournalTest, AGeometricStrokeUnderAStretchIsRecordedAsItsWidenedOutline) {
+TEST_P(RoadEitherUiTest, AGeometricStrokeUnderAStretchIsRecordedAsItsWidenedOutline) {
   RoadDc dc{CreateDC(Devmode({{"iMultiImage", "1"}}))};
   ASSERT_NE(dc.hdc, nullptr);
   ASSERT_GT(StartDoc(dc.hdc), 0) << GetLastError();
@@ -291,5 +301,7 @@ TEST_F(RoadJournalTest, AGeometricStrokeUnderAStretchIsRecordedAsItsWidenedOutli
   EXPECT_EQ((y0 + y1) / 2, 300 * 16);
   std::filesystem::remove(HandedJournal());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ui, RoadEitherUiTest, ::testing::Bool(), velq::test::UiName);
 
 }  // namespace

@@ -194,7 +194,7 @@ std::vector<std::string> JournalCalls(const std::vector<Record>& records) {
 
 using velq::test::RoadDifferentialTest;
 
-TEST_F(RoadDifferentialTest, TheJournalHoldsThePensAndBrushesTheDriverReceived) {
+TEST_P(RoadDifferentialTest, TheJournalHoldsThePensAndBrushesTheDriverReceived) {
   std::vector<std::string> twin;
   ASSERT_TRUE(RunJob(&twin));
   const std::vector<std::string> driver = DriverCalls(twin);

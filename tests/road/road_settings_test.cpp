@@ -1,5 +1,6 @@
 // The job-finishing settings that an application on a family-A printer reaches, each recorded
-// through the road, with its record 4 checked field by field.
+// through the road (with the test hand-off module and with the real printer interface DLL), with
+// its record 4 checked field by field.
 #include <filesystem>
 
 #include "tests/road/road_fixture.h"
@@ -10,7 +11,7 @@ using velq::test::RoadDc;
 using namespace velq::journal;
 using Fields = std::map<std::string, uint32_t>;
 
-using RoadSettingsTest = velq::test::RoadTest;
+using RoadSettingsTest = velq::test::WithEitherUi<velq::test::RoadTest>;
 
 // Record 4 of a job without a layout: the record's defaults (cells row by row, the pages in
 // order, full scale, new sheets at paper and orientation changes, the model's placement) and the
@@ -43,7 +44,7 @@ Fields With(Fields f, const Fields& more) {
   return f;
 }
 
-TEST_F(RoadSettingsTest, EachReachableSettingIsRecordedWithItsRecordFour) {
+TEST_P(RoadSettingsTest, EachReachableSettingIsRecordedWithItsRecordFour) {
   const struct {
     const char* what;
     std::vector<velq::print::Assignment> options;
@@ -88,5 +89,7 @@ TEST_F(RoadSettingsTest, EachReachableSettingIsRecordedWithItsRecordFour) {
     std::filesystem::remove(path);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ui, RoadSettingsTest, ::testing::Bool(), velq::test::UiName);
 
 }  // namespace

@@ -123,7 +123,7 @@ std::vector<TextCall> JournalCalls(const std::vector<Record>& records) {
 
 using velq::test::RoadDifferentialTest;
 
-TEST_F(RoadDifferentialTest, TheJournalHoldsTheTextTheDriverReceived) {
+TEST_P(RoadDifferentialTest, TheJournalHoldsTheTextTheDriverReceived) {
   std::vector<std::string> twin;
   ASSERT_TRUE(RunJob(&twin));
   const std::vector<TextCall> driver = DriverCalls(twin);
