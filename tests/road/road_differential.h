@@ -2,7 +2,7 @@
 // recording test driver, declaring the hooks and capabilities of a recording PDEV, and once
 // recorded on the road's printer. The job holds lines with dashes, joins and caps, shapes with
 // hatch, pattern and solid brushes, a complex clip region, text in a TrueType face and in device
-// fonts, and drawing under world transforms; the tests compare the journal's records, decoded
+// fonts, images at 1, 4, 8, 24 and 32 bits a pixel, and drawing under world transforms; the tests compare the journal's records, decoded
 // with the format library, with the calls the test driver received.
 #pragma once
 
@@ -22,6 +22,45 @@
 namespace velq::test {
 
 inline constexpr char16_t kDiffTwin[] = u"Trace Twin";
+
+inline constexpr int kDibW = 8, kDibH = 4;
+
+// A DIB of 8 x 4 pixels at bpp, top-down, with a palette of distinct colours for 8 bits or
+// fewer.
+struct RoadDib {
+  std::vector<uint8_t> info, bits;
+  explicit RoadDib(int bpp) {
+    const int colours = bpp <= 8 ? 1 << bpp : 0;
+    info.assign(sizeof(BITMAPINFOHEADER) + 4 * static_cast<size_t>(colours), 0);
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+    h->biSize = sizeof(BITMAPINFOHEADER);
+    h->biWidth = kDibW;
+    h->biHeight = -kDibH;
+    h->biPlanes = 1;
+    h->biBitCount = static_cast<WORD>(bpp);
+    for (int i = 0; i < colours; ++i) {
+      uint8_t* q = info.data() + sizeof(BITMAPINFOHEADER) + 4 * i;
+      q[0] = static_cast<uint8_t>(i * 37), q[1] = static_cast<uint8_t>(255 - i * 11), q[2] = static_cast<uint8_t>(i * 5 + 3);
+    }
+    const size_t stride = ((static_cast<size_t>(bpp) * kDibW + 31) / 32) * 4;
+    bits.assign(stride * kDibH, 0);
+    for (int y = 0; y < kDibH; ++y)
+      for (int x = 0; x < kDibW; ++x) {
+        uint8_t* row = bits.data() + stride * y;
+        const unsigned v = static_cast<unsigned>(x * 3 + y * 5 + 1);
+        if (bpp <= 8) {
+          const unsigned idx = v % static_cast<unsigned>(colours);
+          const int bit = x * bpp;
+          row[bit / 8] |= static_cast<uint8_t>(idx << (8 - bpp - bit % 8));
+        } else {
+          const int n = bpp / 8;
+          row[x * n] = static_cast<uint8_t>(v * 29), row[x * n + 1] = static_cast<uint8_t>(v * 7),
+          row[x * n + 2] = static_cast<uint8_t>(v * 13);
+        }
+      }
+  }
+  const BITMAPINFO* bmi() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
+};
 
 // A font of a face at a height, deleted with the scope.
 struct RoadFont {
@@ -88,7 +127,8 @@ inline HBITMAP PatternBitmap(HDC hdc) {
 
 // The job: lines with dashes, joins and caps (a built-in dash, round, user-styled with a bevel
 // join and square caps, cosmetic, a hatched pen), shapes with hatch, pattern and solid brushes,
-// inside a complex clip region, text, then drawing under a uniform scale and under a rotation
+// inside a complex clip region, text, images at 1 to 32 bits a pixel, then drawing under a
+// uniform scale and under a rotation
 // (text along the turned baseline too).
 inline void DrawDifferentialJob(HDC hdc) {
   DOCINFOW di{};
@@ -144,6 +184,15 @@ inline void DrawDifferentialJob(HDC hdc) {
   EXPECT_TRUE(Ellipse(hdc, 50, 1650, 1400, 2450));
   EXPECT_NE(SelectClipRgn(hdc, nullptr), ERROR);
   DrawText(hdc);
+  int x = 100;
+  for (int bpp : {1, 4, 8, 24, 32}) {
+    const RoadDib d(bpp);
+    EXPECT_EQ(StretchDIBits(hdc, x, 2600, kDibW, kDibH, 0, 0, kDibW, kDibH, d.bits.data(), d.bmi(), DIB_RGB_COLORS,
+                            SRCCOPY),
+              kDibH)
+        << bpp;
+    x += 100;
+  }
   // A uniform scale: the geometric pen's width is scaled with it.
   EXPECT_EQ(SetGraphicsMode(hdc, GM_ADVANCED), GM_COMPATIBLE);
   const XFORM twice{2.0f, 0.0f, 0.0f, 2.0f, 100.0f, 1300.0f};
@@ -225,6 +274,7 @@ class RoadDifferentialTest : public WithEitherUi<RoadTest> {
     WithEitherUi<RoadTest>::SetUp();
     if (HasFatalFailure()) return;
     InstallTraceTwin(kDiffTwin);
+    setenv("VELQ_GDI_SCRIPT", "drv.pixels=1", 1);  // the blits' source pixels in the trace
   }
   // Prints the job to the twin (its trace lines into *twin), records it, and decodes the
   // journal into j_ (false, with a failure, when there is none).
