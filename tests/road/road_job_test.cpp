@@ -1,8 +1,7 @@
 // Jobs of an application on a family-A printer with job finishing on, through the GDI client,
 // the graphics DLL and the job-finishing core into the journal file that the hand-off module
 // names: the file and its privacy, the abort, a reset between pages, a failing sink, hostile
-// escapes, the PIN and the stroke fallback; each but the plain job also through the real printer
-// interface DLL.
+// escapes, the PIN and the stroke fallback; each also through the real printer interface DLL.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,7 +19,6 @@ namespace {
 using velq::test::RoadDc;
 using namespace velq::journal;
 
-using RoadJournalTest = velq::test::RoadTest;
 // The cases that run with the test hand-off module and again with the real printer interface DLL.
 using RoadEitherUiTest = velq::test::WithEitherUi<velq::test::RoadTest>;
 
@@ -91,7 +89,7 @@ TEST_P(RoadEitherUiTest, AbortDocDeletesTheJournalFile) {
 }
 
 // Without job finishing the module leaves the job alone: no journal, the application's output.
-TEST_F(RoadJournalTest, APlainJobHasNoJournal) {
+TEST_P(RoadEitherUiTest, APlainJobHasNoJournal) {
   RoadDc dc{CreateDC(Devmode({}))};
   ASSERT_NE(dc.hdc, nullptr);
   const std::u16string out = velq::plat::FromUtf8(*scratch_ / "plain.ps");
@@ -100,11 +98,12 @@ TEST_F(RoadJournalTest, APlainJobHasNoJournal) {
   di.lpszDocName = u"Plain";
   di.lpszOutput = out.c_str();
   ASSERT_GT(StartDocW(dc.hdc, &di), 0) << GetLastError();
+  EXPECT_EQ(NamedJournal(), "");
+  EXPECT_EQ(Has("ev STARTDOC recording=0"), !RealUi());
   ASSERT_GT(StartPage(dc.hdc), 0);
   EXPECT_TRUE(Rectangle(dc.hdc, 10, 10, 300, 300));
   ASSERT_GT(EndPage(dc.hdc), 0);
   ASSERT_GT(EndDoc(dc.hdc), 0) << GetLastError();
-  EXPECT_TRUE(Has("ev STARTDOC recording=0"));
   EXPECT_FALSE(Has("ev JOURNAL"));
   const std::string ps = velq::test::ReadFileBytes(*scratch_ / "plain.ps");
   EXPECT_NE(ps.find("%!PS-Adobe"), std::string::npos) << "PostScript, not a journal";

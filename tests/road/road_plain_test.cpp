@@ -1,5 +1,5 @@
-// Plain jobs on the road's printer: with job finishing off, the job-finishing core leaves the
-// PostScript alone. The same job printed with the core's file in the driver folder and without it
+// Plain jobs on the road's printer (with either printer interface DLL): with job finishing off,
+// the job-finishing core leaves the PostScript alone. The same job printed with the core's file in the driver folder and without it
 // gives the same PJL and DSC lines and the same pixels.
 #include "tests/road/road_fixture.h"
 #include "tests/support/dsc_checker.h"
@@ -9,17 +9,18 @@ namespace {
 
 using velq::test::RoadDc;
 
-using RoadPlainTest = velq::test::RoadTest;
+using RoadPlainTest = velq::test::WithEitherUi<velq::test::RoadTest>;
 
 constexpr char16_t kWithoutCore[] = u"Without Finishing";
 
-TEST_F(RoadPlainTest, APlainJobIsTheSameWithoutTheFinishingCore) {
+TEST_P(RoadPlainTest, APlainJobIsTheSameWithoutTheFinishingCore) {
   ASSERT_NO_FATAL_FAILURE(InstallCopy(kWithoutCore, *scratch_ / "driver-nojf", "Velq2tJ.DLL"));
   {  // the second printer's graphics DLL really runs without the core: nothing records there
     RoadDc dc{CreateDC(Devmode({{"iMultiImage", "1"}}), kWithoutCore)};
     ASSERT_NE(dc.hdc, nullptr);
     ASSERT_GT(StartDoc(dc.hdc), 0) << GetLastError();
-    EXPECT_TRUE(Has("ev STARTDOC recording=0"));
+    EXPECT_EQ(NamedJournal(), "");
+    EXPECT_EQ(Has("ev STARTDOC recording=0"), !RealUi());
     AbortDoc(dc.hdc);
     unlink(tracePath_.c_str());
   }
@@ -70,5 +71,7 @@ TEST_F(RoadPlainTest, APlainJobIsTheSameWithoutTheFinishingCore) {
     EXPECT_TRUE(ra.pages[p] == rb.pages[p]) << "page " << p;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ui, RoadPlainTest, ::testing::Bool(), velq::test::UiName);
 
 }  // namespace
