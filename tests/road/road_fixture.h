@@ -75,8 +75,9 @@ class RoadTest : public ::testing::Test {
                                    nullptr, nullptr, nullptr));
   }
   // A printer of the road's model named `name` whose driver folder `dir` is a copy of the
-  // build's family-A folder without the file `leaveOut` ("" for none), with the hand-off module
-  // and the test device fonts.
+  // build's family-A folder without the file `leaveOut` ("" for none), with the test device fonts
+  // and the hand-off module as its printer interface DLL (with RealUi(), Velq2t4.DLL, and the
+  // stand-in in place of the player).
   void InstallCopy(const char16_t* name, const std::string& dir, const std::string& leaveOut) {
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     std::error_code ec;
