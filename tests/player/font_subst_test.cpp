@@ -21,6 +21,10 @@ JFont Small(const char16_t* face = u"DejaVu Sans") { return {.transform = {0.01f
 
 class SubstTest : public LoadedJournalTest {
  protected:
+  void TearDown() override {
+    vp::CleanUpFontSubstBuffers(&g_);  // the job's slots, which the player's clean-up frees
+    LoadedJournalTest::TearDown();
+  }
   velq::journal::Record RecordAt(uint32_t pos) {
     velq::journal::Record r;
     const velq::journal::ParseContext ctx{g_.journal.bytes, &g_.journal.bitmapSizes};
