@@ -49,10 +49,8 @@ void CleanUp(PlayerGlobals* g) {
   delete[] g->lpszMessage;
   g->lpNupOrder = g->lpNupOrderLandscape = nullptr;
   g->lpszMessage = nullptr;
-  // 12. The substitute fonts: none are kept yet.
-  delete[] g->lphSubstFonts;
-  g->lphSubstFonts = nullptr;
-  g->nSubstFonts = 0;
+  // 12. The substitute-font slots.
+  CleanUpFontSubstBuffers(g);
   // The journal's bytes.
   g->journal = journal::Journal{};
   std::vector<uint8_t>().swap(g->journalBytes);

@@ -8,6 +8,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/gdi/dc_state.h"
+#include "player/objects.h"
 #include "player/player.h"
 
 namespace velq::player {
@@ -155,9 +156,8 @@ int32_t DoStartDoc(PlayerGlobals* g) {
 int32_t EscapeRecord(PlayerGlobals* g, const journal::EscapeEntry& e) {
   // Only the escapes the recorder writes go back to the driver.
   if (!IsReplayedEscape(e.escape)) return g->iError;
-  // DOWNLOADFACE needs its recorded font selected around it; it is read and not sent until the
-  // player keeps fonts.
-  if (e.escape == jl::kEscapeDownloadFace) return g->iError;
+  // DOWNLOADFACE needs its recorded font selected around it.
+  if (e.escape == jl::kEscapeDownloadFace) return DownloadFaceRecord(g, e);
   if (e.size > 0x7FFFFFFFu) return FailAt(g, 1, "escape.size: escape data beyond 31 bits", e.pos);
   uint8_t local[kLocalEscapeBuffer];
   uint8_t* data = nullptr;

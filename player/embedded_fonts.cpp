@@ -106,6 +106,7 @@ int32_t jfReadTrueTypeData(PlayerGlobals* g, DWORD offset, const LOGFONTW* lf) {
   // The resource file is made exclusively: a name taken after the delete fails the install, and
   // the file under that name is not the player's to delete.
   ok = ok && DeleteFileA(t->szResource);
+  if (ok && g->onResourceNameFree != nullptr) g->onResourceNameFree(g->resourceNameCookie, t->szResource);
   if (ok && !CreateScalableFontResourceA(1, t->szResource, t->szFontFile, nullptr)) {
     t->szResource[0] = 0;
     ok = false;

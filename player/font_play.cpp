@@ -266,6 +266,7 @@ BOOL jfDeleteFont(DWORD id) {
   if (o == nullptr) return FALSE;
   jfFreeFont(o);
   std::free(o->lpSubst);
+  std::free(o->lpSubstData);
   RemovePlayerObject(kObjFont, id);
   return TRUE;
 }

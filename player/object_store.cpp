@@ -44,6 +44,7 @@ void ReleaseObject(int kind, void* object) {
     auto* f = static_cast<FontObject*>(object);
     if (f->hFont != nullptr) DeleteObject(static_cast<HGDIOBJ>(f->hFont));
     std::free(f->lpSubst);
+    std::free(f->lpSubstData);
   } else if (kind == kObjTrueType) {
     jfDeleteTTData(static_cast<TrueTypeObject*>(object));
   }

@@ -64,8 +64,24 @@ struct FontObject {
   HFONT hFont;        // realised handle, NULL when not realised
   LONG lRotation;     // the page turn hFont was made for, tenths of a degree
   HGDIOBJ hPrevious;  // the object selected before it
+  DWORD nSubstData;   // the model's answer for the characters of lpSubst, by ascending character
+  struct FontSubstEntry* lpSubstData;
 };
 constexpr DWORD kFontSubstSorted = 0x1;
+constexpr DWORD kFontSubstAsked = 0x2;  // the model has been asked for the substitution data
+
+// One character the model prints in another font: the character, the code printed instead and
+// the font to print it in (-1: the record's font's own weight, italic or character set).
+struct FontSubstEntry {
+  WORD wChar;
+  WORD wCode;
+  WCHAR szFaceName[LF_FACESIZE];  // always terminated
+  LONG lWeight;
+  LONG lItalic;
+  LONG lCharSet;
+  BYTE bPitchAndFamily;
+  BYTE bTrueTypeOnly;
+};
 
 // ---- Hash tables ----
 struct HashEntry {
@@ -152,8 +168,39 @@ struct TextData {
   std::vector<INT> advances;  // empty without them
 };
 int32_t etoReadTextData(PlayerGlobals* g, const journal::Text& t, TextData& out);
-int32_t etoPrintString(PlayerGlobals* g, const TextData& d, UINT options);
+// The string in one call, or, for a font with a substitution list, in runs of one font each.
+int32_t etoPrintString(PlayerGlobals* g, FontObject* font, const TextData& d, UINT options);
 int32_t ExtTextOutRecord(PlayerGlobals* g, const journal::Record& r);
+
+// ---- Escape 514: the recorded font selected around it ----
+constexpr int kEscDownloadFace = 514;
+int32_t DownloadFaceRecord(PlayerGlobals* g, const journal::EscapeEntry& e);
+
+// ---- Character substitution: escape 15206, code 13 ----
+constexpr int kEscFontQuery = 15206;
+constexpr WORD kQueryFontCodeData = 13;
+constexpr size_t kSubstRequestHeader = 79;  // code, face, weight, italic, charset, count
+constexpr size_t kSubstEntrySize = 82;
+// The request for the font: the code, the face name, the weight, italic 0 or 1 and the character
+// set, each DWORD clean, the count of the font's substitution characters, and room for the answer.
+std::vector<uint8_t> SubstRequest(const FontObject* font);
+// Asks the driver once for the font's substitution data; TRUE when the font has them.
+BOOL QueryFontSubstData(PlayerGlobals* g, FontObject* font);
+// At least count (and 3) substitute-font slots, all empty; 1 when they cannot be had.
+int32_t InitFontSubstBuffers(PlayerGlobals* g, DWORD count);
+void CleanUpFontSubstBuffers(PlayerGlobals* g);
+// A string cut by the fonts its characters print in.
+struct SplitString {
+  std::vector<WCHAR> glyphs;      // with the substituted codes
+  std::vector<BYTE> fontIndex;    // per glyph: 0 the record's font, k the k-th entry's font
+  std::vector<size_t> runStarts;  // the first glyph of each run
+  int32_t cos8192 = 8192, sin8192 = 0;  // the baseline's direction, times 8192
+};
+// TRUE when any glyph is substituted; the entries' fonts are made in the slots (once per record).
+// FALSE with iError 0: the string prints unsplit.
+BOOL jfSplitString(PlayerGlobals* g, FontObject* font, const WCHAR* glyphs, size_t count, SplitString& out);
+// The offset along the baseline of a run whose glyphs before it advance by advance units.
+POINT RunOffset(int64_t advance, int32_t cos8192, int32_t sin8192);
 
 // ---- Embedded TrueType: record 31 ----
 // A face the player installed for the job: its font file and resource file in the layer's private

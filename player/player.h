@@ -116,6 +116,10 @@ struct PlayerGlobals {
   // Called with each batch of path points handed to myPolyDraw (tests watch the batches).
   void (*onPathBatch)(void* cookie, const BYTE* types, int count) = nullptr;
   void* pathBatchCookie = nullptr;
+  // Called when an embedded face's resource file name has been given back, before the resource
+  // file is made under it (tests take the name there).
+  void (*onResourceNameFree)(void* cookie, const char* path) = nullptr;
+  void* resourceNameCookie = nullptr;
   std::string errorRule;                 // the first failure's rule
   uint64_t errorPos = 0;                 // and its journal position
   bool errorHasPos = false;

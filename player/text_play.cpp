@@ -1,5 +1,7 @@
 // Record 20: a string with its font, its colours, its advances, its opaque rectangle and its clip.
 // The DC's font, attributes and clip are the logical page's again after the record, drawn or not.
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -73,8 +75,47 @@ int32_t etoReadTextData(PlayerGlobals* g, const Text& t, TextData& out) {
   return g->iError;
 }
 
-int32_t etoPrintString(PlayerGlobals* g, const TextData& d, UINT options) {
+namespace {
+
+// The runs of a split string, each in its font at its place along the baseline; the record's font
+// is selected again and the substitute fonts deleted afterwards.
+void PrintRuns(PlayerGlobals* g, FontObject* font, const TextData& d, const SplitString& s, UINT options) {
+  int64_t advance = 0;
+  size_t done = 0;
+  for (size_t r = 0; r < s.runStarts.size() && g->iError == 0; ++r) {
+    const size_t start = s.runStarts[r];
+    const size_t end = r + 1 < s.runStarts.size() ? s.runStarts[r + 1] : s.glyphs.size();
+    for (; done < start; ++done) advance += d.advances[done];
+    const BYTE k = s.fontIndex[start];
+    HGDIOBJ f = static_cast<HGDIOBJ>(k == 0 ? font->hFont : static_cast<HFONT>(g->lphSubstFonts[k - 1]));
+    const POINT off = RunOffset(advance, s.cos8192, s.sin8192);
+    const int64_t x = int64_t{d.origin.x} + off.x, y = int64_t{d.origin.y} + off.y;
+    if (SelectObject(g->hdc, f) == nullptr ||
+        !ExtTextOutW(g->hdc, static_cast<int>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
+                     static_cast<int>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)), options, nullptr,
+                     s.glyphs.data() + start, static_cast<UINT>(end - start), d.advances.data() + start))
+      Fail(g, 1, "text: ExtTextOutW failed for a run");
+  }
+  SelectObject(g->hdc, static_cast<HGDIOBJ>(font->hFont));
+  InitFontSubstBuffers(g, 0);
+}
+
+}  // namespace
+
+int32_t etoPrintString(PlayerGlobals* g, FontObject* font, const TextData& d, UINT options) {
   if (d.chars.empty()) return g->iError;
+  // Without advances the runs have no places: the string prints whole.
+  if (font != nullptr && font->hFont != nullptr && !d.advances.empty()) {
+    SplitString s;
+    if (jfSplitString(g, font, d.chars.data(), d.chars.size(), s)) {
+      PrintRuns(g, font, d, s, options);
+      return g->iError;
+    }
+    if (g->iError != 0) {
+      if (g->lphSubstFonts != nullptr) InitFontSubstBuffers(g, 0);
+      return g->iError;
+    }
+  }
   const INT* dx = d.advances.empty() ? nullptr : d.advances.data();
   if (!ExtTextOutW(g->hdc, d.origin.x, d.origin.y, options, nullptr, d.chars.data(), static_cast<UINT>(d.chars.size()), dx))
     return Fail(g, 1, "text: ExtTextOutW failed");
@@ -89,6 +130,7 @@ int32_t ExtTextOutRecord(PlayerGlobals* g, const Record& r) {
   if (jfReadClippingList(g, t.clip) == 0) {
     const bool font = t.fontId != 0;
     if (!font || jfSelectFont(g, t.fontId) == 0) {
+      FontObject* object = font ? static_cast<FontObject*>(GetPlayerObject(kObjFont, t.fontId)) : nullptr;
       const SavedAttributes saved = etoSetTextAttributes(g->hdc, t, d.options);
       UINT options = d.options;
       if ((options & ETO_OPAQUE) != 0) {
@@ -96,7 +138,7 @@ int32_t ExtTextOutRecord(PlayerGlobals* g, const Record& r) {
           FailAt(g, 1, "text: the opaque rectangle cannot be filled", r.pos);
         options &= ~UINT{ETO_OPAQUE};
       }
-      if (g->iError == 0) etoPrintString(g, d, options);
+      if (g->iError == 0) etoPrintString(g, object, d, options);
       RestoreTextAttributes(g->hdc, saved);
       if (font) jfUnSelectFont(g, t.fontId);
     }

@@ -48,11 +48,12 @@ TEST_F(PlayerTest, DocumentPlaysItsEscapesAndPagesInOrder) {
   b.DocHead(doc);
   b.JobFinish(velq::test::PlainJobFinish());
   b.BeginPage();
+  const uint32_t font = b.Font({.face = u"DejaVu Sans"});
   b.Escape(15005, {});          // no data
   b.Escape(32801, Count(32));   // the local buffer
   b.Escape(4097, Count(33));    // an allocated one
   b.Escape(4099, {9, 9});       // not an escape the recorder writes
-  b.Escape(514, {1, 0, 0, 0, 1, 0});  // read, not sent yet
+  b.Escape(514, {static_cast<uint8_t>(font), static_cast<uint8_t>(font >> 8), 0, 0, 1, 0});  // with its font
   b.Escape(4096, {});           // BEGIN_PATH without its END_PATH
   b.EndPage();
   b.BeginPage();
@@ -85,7 +86,8 @@ TEST_F(PlayerTest, DocumentPlaysItsEscapesAndPagesInOrder) {
   EXPECT_TRUE(Has("ddi EscapeData 4097 " + Hex(Count(33))));
   EXPECT_TRUE(Has("ddi EscapeData 4096 "));
   EXPECT_FALSE(Has("ev ESCAPE 4099"));
-  EXPECT_FALSE(Has("ev ESCAPE 514"));
+  EXPECT_TRUE(Has("ev ESCAPE 514"));
+  EXPECT_TRUE(Has("ddi FontManagement 514 pdev=4 in=0 out=2 q=-1 font=TT:"));
   const long firstPage = IndexOf(lines, "ddi StartPage"), firstSend = IndexOf(lines, "ddi SendPage");
   const long pageEscape = IndexOf(lines, "ddi Escape 32801");
   EXPECT_GT(pageEscape, firstPage);

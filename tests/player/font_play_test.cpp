@@ -1,6 +1,8 @@
 // Fonts in the player: the angles of jf_atan, the LOGFONTW that record 11 builds, the realisation
 // with its page turn and character-set retries over the recording printer, and the font cache.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -503,6 +505,81 @@ TEST_F(EmbeddedTest, AFileTheReaderRefusesIsNotInstalled) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_NE(Field(calls[0], "face"), "VelqEmbedded");
   EXPECT_TRUE(TempFiles().empty()) << ::testing::PrintToString(TempFiles());
+}
+
+TEST_F(EmbeddedTest, ACancelledJobLeavesNeitherTheFaceNorItsFiles) {
+  const std::string face = MakeCyrillicOnlyFont(u"VelqEmbedded");
+  JournalBuilder b = Builder();
+  b.BeginPage();
+  const uint32_t file = b.EmbeddedFont(ByteVec(face.begin(), face.end()));
+  JFont f = Small(u"VelqEmbedded");
+  f.embeddedFont = file;
+  f.charSet = 204;
+  const uint32_t font = b.Font(f);
+  b.Text({.fontId = font, .x = 100, .y = 200, .chars = u"\u0416\u0418", .advances = {30, 1}});
+  b.EndPage();
+  b.BeginPage();
+  b.Text({.fontId = font, .x = 100, .y = 200, .chars = u"\u0416", .advances = {1}});
+  b.EndPage();
+  const std::string path = Write(b.Build());
+  ClearTrace();
+  // The window is closed once the face has printed.
+  vp::PlayerGlobals g;
+  g.lpszJournal = path.c_str();
+  g.hJournal = vp::jfOpenFile(&g, path.c_str(), FALSE);
+  if (g.iError == 0) vp::CheckJournalTrailer(&g);
+  if (g.iError == 0) vp::LoadJournal(&g);
+  while (g.iError == 0 && vp::PlayerDone(&g) == 0) {
+    vp::PlayTheNextRecord(&g);
+    if (!TextCalls().empty()) g.fStopRequest = true;
+  }
+  EXPECT_EQ(g.iError, 2) << g.errorRule;
+  EXPECT_EQ(Field(TextCalls()[0], "face"), "VelqEmbedded");
+  EXPECT_EQ(TempFiles().size(), 2u);
+  vp::CleanUp(&g);
+  EXPECT_TRUE(TempFiles().empty()) << ::testing::PrintToString(TempFiles());
+  EXPECT_FALSE(FaceAvailable(u"VelqEmbedded"));
+}
+
+TEST_F(EmbeddedTest, ANameTakenBeforeTheResourceIsMadeFailsTheInstall) {
+  // Between the delete of the resource file's name and the making of the resource, the name is
+  // taken by a link to a file of someone else's.
+  struct Taker {
+    std::string victim, taken;
+  } taker{Path("victim"), ""};
+  ASSERT_TRUE(WriteFileBytes(taker.victim, "precious"));
+  const std::string face = MakeCyrillicOnlyFont(u"VelqEmbedded");
+  JournalBuilder b = Builder();
+  b.BeginPage();
+  const uint32_t file = b.EmbeddedFont(ByteVec(face.begin(), face.end()));
+  JFont f = Small(u"VelqEmbedded");
+  f.embeddedFont = file;
+  f.charSet = 204;
+  b.Text({.fontId = b.Font(f), .x = 100, .y = 200, .chars = u"\u0416\u0418", .advances = {30, 1}});
+  b.EndPage();
+  ClearTrace();
+  vp::PlayerGlobals g;
+  g.resourceNameCookie = &taker;
+  g.onResourceNameFree = [](void* cookie, const char* name) {
+    auto* t = static_cast<Taker*>(cookie);
+    t->taken = name;
+    ASSERT_EQ(symlink(t->victim.c_str(), name), 0);
+  };
+  // The install fails; the text prints in the DC's own choice and the job goes on.
+  EXPECT_EQ(PlayInto(g, Write(b.Build()), false), 0) << debug_;
+  ASSERT_FALSE(taker.taken.empty());
+  const std::vector<std::string> calls = TextCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_NE(Field(calls[0], "face"), "VelqEmbedded");
+  EXPECT_FALSE(FaceAvailable(u"VelqEmbedded"));
+  // Nothing went through the taken name, which is left to its owner; the font file is gone.
+  EXPECT_EQ(ReadFileBytes(taker.victim), "precious");
+  struct stat st{};
+  ASSERT_EQ(lstat(taker.taken.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  const std::string takenName = taker.taken.substr(taker.taken.rfind('/') + 1);
+  EXPECT_EQ(TempFiles(), std::set<std::string>{takenName});
+  unlink(taker.taken.c_str());
 }
 
 TEST_F(EmbeddedTest, TheFilesLiveInThePrivateFolderUntilTheCleanUp) {

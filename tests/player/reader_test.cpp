@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "tests/player/player_fixture.h"
+#include "tests/support/cyrillic_font.h"
 
 namespace {
 
@@ -380,6 +381,41 @@ TEST_F(PlayerTest, MutatedJournalsNeverCrashAndLoseNothing) {
     b.EndPage();
     b.BeginPage();
     b.Path(p);
+    b.EndPage();
+    seeds.push_back(b.Build());
+    ASSERT_EQ(Play(Write(seeds.back())), 0) << debug_;  // unmutated, it plays whole
+    unlink(output_.c_str());
+  }
+  // Text: a face carried in the journal, a device font with its substitution list, the default
+  // font; text with every optional part, glyph indexes, a font defined on an earlier page, and
+  // escape 514 with its font.
+  {
+    const std::string face = velq::test::MakeCyrillicOnlyFont(u"VelqSmoke");
+    JournalBuilder b = Builder();
+    b.BeginPage();
+    const uint32_t file = b.EmbeddedFont(ByteVec(face.begin(), face.end()));
+    velq::test::JFont small{.transform = {0.01f, 0, 0, 0.01f, 0, 0}, .extentX = 40, .extentY = -10};
+    velq::test::JFont embedded = small;
+    embedded.embeddedFont = file;
+    embedded.charSet = 204;
+    embedded.face = u"VelqSmoke";
+    const uint32_t own = b.Font(embedded);
+    velq::test::JFont device = small;
+    device.deviceFont = 1;
+    device.face = u"Courier";
+    device.subst = {0x20AC, 0x41};
+    const uint32_t printer = b.Font(device);
+    b.DFont();
+    velq::test::JText t{.fontId = own, .x = 100, .y = 200, .flags = 1 | 2 | 4 | 8, .opaqueRect = {90, 180, 200, 210},
+                        .chars = u"\u0416\u0418", .advances = {30, 1}, .increment = 2,
+                        .extraRects = {{100, 205, 160, 207}}};
+    t.clip = {1, {{0, 0, 500, 500}}, {}};
+    b.Text(t);
+    b.Text({.fontId = printer, .x = 10, .y = 40, .accel = 0x100, .chars = u"A\u20ACB", .advances = {12, 12, 1}});
+    b.Escape(514, {static_cast<uint8_t>(own), static_cast<uint8_t>(own >> 8), 0, 0, 1, 0, 0, 0});
+    b.EndPage();
+    b.BeginPage();
+    b.Text({.fontId = printer, .x = 10, .y = 80, .chars = u"A\u20ACB", .advances = {12, 12, 1}});
     b.EndPage();
     seeds.push_back(b.Build());
     ASSERT_EQ(Play(Write(seeds.back())), 0) << debug_;  // unmutated, it plays whole
