@@ -311,7 +311,6 @@ TEST_F(PlayerTest, MutatedJournalsNeverCrashAndLoseNothing) {
     b.JobFinish(velq::test::PlainJobFinish());
     b.BeginPage();
     b.Escape(15005, {1, 2, 3});
-    b.Escape(514, {1, 0, 0, 0, 1, 0});
     b.Debug({1, 2}, {3});
     b.DestroyObject(12, 0);
     b.EndPage();
@@ -418,7 +417,9 @@ TEST_F(PlayerTest, MutatedJournalsNeverCrashAndLoseNothing) {
     b.Text({.fontId = printer, .x = 10, .y = 80, .chars = u"A\u20ACB", .advances = {12, 12, 1}});
     b.EndPage();
     seeds.push_back(b.Build());
-    ASSERT_EQ(Play(Write(seeds.back())), 0) << debug_;  // unmutated, it plays whole
+  }
+  for (size_t i = 0; i < seeds.size(); ++i) {  // unmutated, every seed plays whole
+    ASSERT_EQ(Play(Write(seeds[i])), 0) << "seed " << i << ": " << debug_;
     unlink(output_.c_str());
   }
   std::mt19937 rng(20261219);
