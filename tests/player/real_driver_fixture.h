@@ -21,9 +21,11 @@ namespace velq::test {
 
 using velq::plat::FromUtf8;
 
-// The job's DEVMODE as an application's job has it, with the player's mark; in colour when asked.
+// The job's DEVMODE as an application's job has it, with the player's mark; in colour when asked,
+// with further document options when given.
 inline std::vector<uint8_t> MarkedJobDevmode(const std::u16string& model, const char* paper, bool colour = false,
-                                             const char* duplex = "") {
+                                             const char* duplex = "",
+                                             const std::vector<velq::print::Assignment>& options = {}) {
   _MCB* mcb = velq::graphics::GetModelDataControlBlock(model.c_str(), nullptr, nullptr);
   EXPECT_NE(mcb, nullptr);
   if (mcb == nullptr) return {};
@@ -33,6 +35,7 @@ inline std::vector<uint8_t> MarkedJobDevmode(const std::u16string& model, const 
   s.paper = paper;
   if (colour) s.document.push_back({"iColourModel", "1"});
   s.duplex = duplex;
+  s.document.insert(s.document.end(), options.begin(), options.end());
   velq::print::SettingsReport report;
   std::string why;
   std::vector<BYTE> dm;

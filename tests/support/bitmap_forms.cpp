@@ -255,4 +255,38 @@ ByteVec EncodeRunLengthData(uint32_t width, unsigned bpp, const std::vector<Byte
   return enc.Take();
 }
 
+std::vector<ByteVec> MixedBitmapRows(std::mt19937& rng, size_t rowBytes, int rows, bool zeroTail) {
+  std::vector<ByteVec> out;
+  for (int y = 0; y < rows; ++y) {
+    ByteVec row(rowBytes);
+    switch (y % 5) {
+      case 0:
+        for (auto& v : row) v = static_cast<uint8_t>(rng());
+        break;
+      case 1: row = out.back(); break;
+      case 2:
+        for (size_t i = 0; i < rowBytes;) {
+          const size_t n = std::min<size_t>(rowBytes - i, 1 + rng() % 400);
+          std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(i), n, static_cast<uint8_t>(rng()));
+          i += n;
+        }
+        break;
+      case 3:
+        row = out.back();
+        for (size_t i = 0; i < rowBytes; i += 1 + rng() % 4) row[i] = static_cast<uint8_t>(row[i] + rng() % 5 - 2);
+        break;
+      default:
+        for (size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(i / 7 + y);
+        break;
+    }
+    if (zeroTail) std::fill(row.begin() + static_cast<std::ptrdiff_t>(rowBytes * 2 / 3), row.end(), 0);
+    out.push_back(row);
+  }
+  if (zeroTail) {
+    out.back().assign(rowBytes, 0);
+    out[out.size() - 2].assign(rowBytes, 0);
+  }
+  return out;
+}
+
 }  // namespace velq::test

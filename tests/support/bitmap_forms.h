@@ -6,6 +6,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace velq::test {
@@ -40,5 +41,10 @@ ByteVec EncodeTiledData(uint32_t width, unsigned bpp, const std::vector<ByteVec>
 // escape, the last by the end of the bitmap.
 ByteVec EncodeRunLengthData(uint32_t width, unsigned bpp, const std::vector<ByteVec>& rows, const BitmapForm& form,
                             BitmapFormUse* use = nullptr);
+
+// Rows with something for every form: noise, copies of the row above, runs of one value, small
+// changes to the row above and slow ramps; with zeroTail the last third of every row and the last
+// two rows hold only zeros.
+std::vector<ByteVec> MixedBitmapRows(std::mt19937& rng, size_t rowBytes, int rows, bool zeroTail);
 
 }  // namespace velq::test
