@@ -151,6 +151,21 @@ ByteVec PicturesJournal(JournalBuilder b, const std::vector<Picture>& pictures, 
     const int32_t rows = p.height < 0 ? -p.height : p.height;
     b.Blit(WholeBitmapBlit(bm, p.width, rows));
   }
+  // Pattern brushes read their bitmaps the same way.
+  for (const uint16_t bpp : {1, 8, 24}) {
+    JBitmap bm;
+    bm.width = 8;
+    bm.height = 8;
+    bm.bpp = bpp;
+    bm.paletteId = bpp == 1 ? b.Palette({0x00FF0000, 0x00FFFFFF}) : 0;
+    std::mt19937 rng(bpp);
+    bm.rows = MixedBitmapRows(rng, size_t{bpp}, 8, false);
+    JBlit blit;
+    blit.rop = 0xF0F0;
+    blit.brush = b.PatternBrush(bm);
+    blit.dst = {40, 40, 16, 16};
+    b.Blit(blit);
+  }
   b.EndPage();
   ByteVec out = b.Build();
   if (use != nullptr) use->Add(b.BitmapFormsUsed());
@@ -177,7 +192,7 @@ TEST_F(BitmapFormsTest, EveryFormDrawsWhatThePlainestFormDraws) {
     const ByteVec plain = PicturesJournal(base, pictures, std::nullopt);
     ASSERT_EQ(Play(Write(plain)), 0) << debug_;
     const std::vector<std::string> want = Blits();
-    ASSERT_EQ(want.size(), pictures.size());
+    ASSERT_EQ(want.size(), pictures.size() + 3);
     if (!page.turned) {
       // The small pictures' pixels, as the rows give them.
       for (size_t i = 0; i < pictures.size(); ++i) {
@@ -205,7 +220,7 @@ TEST_F(BitmapFormsTest, EveryFormDrawsWhatThePlainestFormDraws) {
       ASSERT_EQ(Play(Write(varied)), 0) << debug_;
       const std::vector<std::string> got = Blits();
       ASSERT_EQ(got.size(), want.size());
-      for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << pictures[i].name;
+      for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << (i < pictures.size() ? pictures[i].name : "a pattern brush");
     }
   }
   // The journals held every length of every form.
