@@ -108,7 +108,9 @@ class Encoder {
   void RunLengthRow(const std::vector<uint8_t>& px, bool four, bool last, bool restZero) {
     const size_t w = px.size();
     size_t i = 0;
-    auto zeroFrom = [&](size_t at) { return std::all_of(px.begin() + static_cast<std::ptrdiff_t>(at), px.end(), [](uint8_t v) { return v == 0; }); };
+    auto zeroFrom = [&](size_t at) {
+      return std::all_of(px.begin() + static_cast<std::ptrdiff_t>(at), px.end(), [](uint8_t v) { return v == 0; });
+    };
     while (i < w) {
       if (Variety() && zeroFrom(i) && Pick(0, 2) == 0) {
         if (restZero && Pick(0, 1) == 1) {

@@ -28,6 +28,7 @@ struct BitmapFormUse {
   std::bitset<65> deltaLiterals, deltaNibbles, deltaZeros;  // 1-64 codes
   bool deltaSingle = false;
   std::bitset<256> rleRuns, rleAbsolute;                 // 1-255 and 3-255 pixels
+  // A row closed before its last pixel (the rest pixel 0); the bitmap's end in place of a row end.
   bool rleRowEndEarly = false, rleBitmapEndEarly = false;
   void Add(const BitmapFormUse& o);
 };

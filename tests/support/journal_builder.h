@@ -47,10 +47,10 @@ struct JClip {
 struct JBitmap {
   int32_t width = 0, height = 0;  // height < 0: rows stored top row first
   uint16_t bpp = 8, compression = 0;
-  bool reversed = false;  // 24 bpp: the rows' channels stored in the order 2, 1, 0
   uint32_t paletteId = 0;
   std::vector<ByteVec> rows;
   std::optional<ByteVec> encoded;  // the data after the header, as given
+  bool reversed = false;           // 24 bpp: the rows' channels stored in the order 2, 1, 0
 };
 
 struct JFont {
