@@ -1,6 +1,5 @@
 #include "tests/support/journal_builder.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace velq::test {
@@ -306,55 +305,25 @@ void JournalBuilder::PutPath(const JPath& p) {
   body_.insert(body_.end(), data.begin(), data.end());
 }
 
-ByteVec JournalBuilder::EncodeBitmap(const JBitmap& b) const {
-  ByteVec out;
-  const uint32_t width = static_cast<uint32_t>(b.width);
-  const uint32_t rows = static_cast<uint32_t>(b.height < 0 ? -b.height : b.height);
-  const uint32_t t = b.bpp == 1 ? 512 : 256;
-  for (uint32_t band = 0; band * t < rows; ++band) {
-    for (uint32_t col = 0; col * t < width; ++col) {
-      const uint32_t tw = std::min(t, width - col * t), th = std::min(t, rows - band * t);
-      const size_t rowBytes = (size_t{b.bpp} * tw + 7) / 8, x0 = size_t{col} * t * b.bpp / 8;
-      ByteVec prev(rowBytes, 0);
-      for (uint32_t y = 0; y < th; ++y) {
-        const ByteVec& src = b.rows.at(band * t + y);
-        ByteVec row(src.begin() + static_cast<std::ptrdiff_t>(x0),
-                    src.begin() + static_cast<std::ptrdiff_t>(x0 + rowBytes));
-        if (b.bpp == 16 || b.bpp == 32) {
-          out.insert(out.end(), row.begin(), row.end());
-        } else if (b.bpp == 24) {
-          // Channels one after the other, each the difference to the row above; then the
-          // differences along the row, in literal groups of up to 64 codes.
-          ByteVec chan(rowBytes);
-          for (uint32_t i = 0; i < tw; ++i)
-            for (uint32_t c = 0; c < 3; ++c) chan[c * tw + i] = row[3 * i + c];
-          ByteVec codes(rowBytes);
-          uint8_t before = 0;
-          for (size_t i = 0; i < rowBytes; ++i) {
-            const auto v = static_cast<uint8_t>(chan[i] - prev[i]);
-            codes[i] = static_cast<uint8_t>(v - before);
-            before = v;
-          }
-          for (size_t i = 0; i < rowBytes; i += 64) {
-            const size_t n = std::min<size_t>(64, rowBytes - i);
-            out.push_back(static_cast<uint8_t>(n - 1));
-            out.insert(out.end(), codes.begin() + static_cast<std::ptrdiff_t>(i),
-                       codes.begin() + static_cast<std::ptrdiff_t>(i + n));
-          }
-          prev = chan;
-        } else {
-          // The XOR with the row above in literal groups of up to 128 bytes.
-          for (size_t i = 0; i < rowBytes; i += 128) {
-            const size_t n = std::min<size_t>(128, rowBytes - i);
-            out.push_back(static_cast<uint8_t>(n - 1));
-            for (size_t k = i; k < i + n; ++k) out.push_back(static_cast<uint8_t>(row[k] ^ prev[k]));
-          }
-          prev = row;
-        }
-      }
-    }
+JournalBuilder& JournalBuilder::BitmapVariety(uint32_t seed) {
+  bitmapSeed_ = seed;
+  return *this;
+}
+
+ByteVec JournalBuilder::EncodeBitmap(const JBitmap& b) {
+  BitmapForm form;
+  if (bitmapSeed_) {
+    form.mode = BitmapForm::Mode::Variety;
+    form.seed = *bitmapSeed_ + bitmapsWritten_;
   }
-  return out;
+  ++bitmapsWritten_;
+  const auto width = static_cast<uint32_t>(b.width);
+  const uint32_t count = static_cast<uint32_t>(b.height < 0 ? -int64_t{b.height} : int64_t{b.height});
+  std::vector<ByteVec> rows;
+  for (uint32_t y = 0; y < count; ++y) rows.push_back(b.rows.at(y));
+  if (b.compression == 1 || b.compression == 2)
+    return EncodeRunLengthData(width, b.compression == 1 ? 8 : 4, rows, form, &bitmapForms_);
+  return EncodeTiledData(width, b.bpp, rows, b.reversed, form, &bitmapForms_);
 }
 
 void JournalBuilder::PutBitmap(const JBitmap& b) {

@@ -1,10 +1,10 @@
 // Builds journals from explicit values, for every record type including those no writer
 // produces. It works out positions, ids, page entries, the bitmap-size list, the page summary and
-// the trailer itself. Bitmaps are encoded only in their plainest valid form (literal groups) or
-// taken as encoded bytes; paths in the plainest form (DWORD counts, one full-precision DWORD group
-// per point), in forms a test chooses, at random in every valid form (path_forms.h), or as encoded
-// bytes. The builder shares no encoder with the journal writer. Switches each break one rule of the
-// format.
+// the trailer itself. Bitmaps are encoded in their plainest valid form (literal groups, one-pixel
+// runs), at random in every valid form (bitmap_forms.h), or taken as encoded bytes; paths in the
+// plainest form (DWORD counts, one full-precision DWORD group per point), in forms a test chooses,
+// at random in every valid form (path_forms.h), or as encoded bytes. The builder shares no encoder
+// with the journal writer. Switches each break one rule of the format.
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bitmap_forms.h"
 #include "tests/support/path_forms.h"
 
 namespace velq::test {
@@ -42,12 +43,14 @@ struct JClip {
 };
 
 // A bitmap: pixel rows in stored order (ceil(bpp x width / 8) bytes each), or encoded data.
+// Compression 1 and 2 encode the rows as RLE8 and RLE4 data.
 struct JBitmap {
   int32_t width = 0, height = 0;  // height < 0: rows stored top row first
   uint16_t bpp = 8, compression = 0;
   uint32_t paletteId = 0;
   std::vector<ByteVec> rows;
   std::optional<ByteVec> encoded;  // the data after the header, as given
+  bool reversed = false;           // 24 bpp: the rows' channels stored in the order 2, 1, 0
 };
 
 struct JFont {
@@ -143,6 +146,10 @@ class JournalBuilder {
   // Every path written in the plainest form afterwards takes a form at random instead, the k-th
   // one from seed + k.
   JournalBuilder& PathVariety(uint32_t seed);
+  // Likewise for bitmaps given as rows: the k-th one in a form at random from seed + k.
+  JournalBuilder& BitmapVariety(uint32_t seed);
+  // The forms of the bitmaps encoded so far.
+  const BitmapFormUse& BitmapFormsUsed() const { return bitmapForms_; }
 
   // Pages: each record goes into the open page; Begin opens one (record 1 first when missing).
   JournalBuilder& BeginPage(uint16_t paper = 9, uint16_t orientation = 1, std::optional<ByteVec> resetDevmode = {});
@@ -190,7 +197,7 @@ class JournalBuilder {
   void PutClip(const JClip& c);
   void PutPath(const JPath& p);
   void PutBitmap(const JBitmap& b);
-  ByteVec EncodeBitmap(const JBitmap& b) const;
+  ByteVec EncodeBitmap(const JBitmap& b);
 
   ByteVec prefix_, body_;
   std::optional<JDocHead> doc_;
@@ -201,6 +208,9 @@ class JournalBuilder {
   JJobFinish jobFinish_;
   std::optional<uint32_t> varietySeed_;
   uint32_t pathsWritten_ = 0;
+  std::optional<uint32_t> bitmapSeed_;
+  uint32_t bitmapsWritten_ = 0;
+  BitmapFormUse bitmapForms_;
 };
 
 }  // namespace velq::test
