@@ -244,9 +244,21 @@ TEST_F(FontManagementTest, TrueTypeFontsThroughTheDownloadModes) {
   SetLastError(0);
   EXPECT_EQ(Call(&tt, 515, 2, &dest, 4, out), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  SetLastError(0);
-  EXPECT_EQ(Call(&tt, 515, 4, &dest, 4, out), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  // Before a descriptor is built, 516 has nothing to copy; after, it copies the size 515 gave.
+  EXPECT_EQ(Call(&tt, 516, 0, nullptr, sizeof out, out), 0u);
+  DWORD size = 0;
+  EXPECT_EQ(Call(&tt, 515, 4, &dest, 4, &size), static_cast<ULONG>(TRUE));
+  ASSERT_GT(size, 100u);
+  ASSERT_LE(size, sizeof out);
+  EXPECT_EQ(Call(&tt, 516, 0, nullptr, sizeof out, out), size);
+  // From +8 on the block is a record of the installed-font database, as that database is read.
+  DeviceFont* record = ParseDeviceFontRecord(out + 8, size - 8, TRUE);
+  ASSERT_NE(record, nullptr);
+  EXPECT_STREQ(record->szName, "DejaVu_Sans");
+  EXPECT_EQ(record->cWidths, 256u);
+  EXPECT_EQ(record->lpWidths['A'], 1401);  // DejaVu Sans's advance of A in its 2048 units
+  EXPECT_EQ(std::u16string(FaceNameOf(record->lpIfi)), u"DejaVu Sans");
+  FreeDeviceFont(record);
   // 517 names the soft font in the job's settings.
   EXPECT_EQ(Call(&tt, 517, 4, &dest, 0, nullptr), static_cast<ULONG>(TRUE));
   EXPECT_EQ(JobCopy(pdev)->iSoftFontDest, 3);
@@ -256,8 +268,6 @@ TEST_F(FontManagementTest, TrueTypeFontsThroughTheDownloadModes) {
   CHAR name[80] = {};
   EXPECT_EQ(Call(&tt, GETFACENAME, 0, nullptr, sizeof name, name), static_cast<ULONG>(TRUE));
   EXPECT_STREQ(name, "DejaVu_Sans");
-  // No descriptor was built: 516 has nothing to copy.
-  EXPECT_EQ(Call(&tt, 516, 0, nullptr, sizeof out, out), 0u);
 }
 
 TEST_F(FontManagementTest, ADescriptorIsCopiedOnlyIntoABufferThatHoldsIt) {
