@@ -259,6 +259,12 @@ TEST_F(FontManagementTest, TrueTypeFontsThroughTheDownloadModes) {
   EXPECT_EQ(record->lpWidths['A'], 1401);  // DejaVu Sans's advance of A in its 2048 units
   EXPECT_EQ(std::u16string(FaceNameOf(record->lpIfi)), u"DejaVu Sans");
   FreeDeviceFont(record);
+  // While the PDEV is being disabled nothing can be sent: the answer is 0, and the download that
+  // could not go out leaves no descriptor (the last one is gone too).
+  pdev->out.dwJobFlags |= kJobDisabling;
+  EXPECT_EQ(Call(&tt, 515, 4, &dest, 4, &size), 0u);
+  pdev->out.dwJobFlags &= ~kJobDisabling;
+  EXPECT_EQ(Call(&tt, 516, 0, nullptr, sizeof out, out), 0u);
   // 517 names the soft font in the job's settings.
   EXPECT_EQ(Call(&tt, 517, 4, &dest, 0, nullptr), static_cast<ULONG>(TRUE));
   EXPECT_EQ(JobCopy(pdev)->iSoftFontDest, 3);
