@@ -213,6 +213,7 @@ TEST_F(FontManagementTest, TheArgumentTable) {
       {"514 of no font", &outside, DOWNLOADFACE, 0, nullptr, 0, nullptr, FALSE, ERROR_INVALID_PARAMETER},
       {"515 of a device font", helv, 515, 4, &four, 4, big, 0, ERROR_INVALID_PARAMETER},
       {"516 of a device font", helv, 516, 0, nullptr, 2048, big, 0, ERROR_INVALID_PARAMETER},
+      {"516 without a buffer", &truetype, 516, 0, nullptr, 2048, nullptr, 0, ERROR_INVALID_PARAMETER},
       {"517 without input", helv, 517, 0, nullptr, 0, nullptr, 0, 0},
       {"518 without output", helv, 518, 4, &four, 0, nullptr, 0xFFFFFFFFu, 0},
       {"518 with 3 bytes in", helv, 518, 3, &four, 160, big, 0xFFFFFFFFu, 0},
