@@ -1,11 +1,16 @@
 // DOWNLOADFACE: a whole TrueType face sent at once, either as the text download sends a font or,
 // with a glyph map, as one single font of the map's glyphs at their character codes.
+#include <cstring>
+
 #include "model/printerdata.h"
 #include "platform/base/errors.h"
 #include "platform/engine/engine.h"
 #include "pscore/pdev/pdev.h"
+#include "pscore/text/device_fonts.h"
 #include "pscore/text/font_download.h"
+#include "pscore/text/font_management.h"
 #include "pscore/text/font_names.h"
+#include "pscore/text/font_queries.h"
 #include "pscore/text/truetype_info.h"
 
 namespace velq::pscore {
@@ -65,6 +70,27 @@ BOOL DownloadFontFace(PDEV* pdev, FONTOBJ* pfo, const DWORD* handles) {
   const BOOL ok = DownloadWithMap(pdev, pfo, handles);
   out.fBinaryTokensPage = tokens;
   return ok;
+}
+
+ULONG DownloadFace(PDEV* pdev, FONTOBJ* pfo, ULONG cjIn, const void* pvIn) {
+  if (pdev->header.iJobFinishType == JOBFINISH_RECORDED) return TRUE;
+  // A glyph map is the whole map; an input of 0 bytes carries none, whatever pvIn says.
+  if ((cjIn != 0 && cjIn < kGlyphMapSize) || (cjIn != 0 && pvIn == nullptr) || pfo == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The size decides between outlines and bitmaps as for text.
+  pdev->gs.lFontSize = GetFontSize(pdev, pfo, &pdev->gs.xfFont);
+  if ((pfo->flFontType & DEVICE_FONTTYPE) != 0 && DeviceFontOf(pdev, pfo->iFace) != nullptr) return TRUE;
+  if ((pfo->flFontType & DEVICE_FONTTYPE) != 0 || (pfo->flFontType & TRUETYPE_FONTTYPE) == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The map's handles follow its WORD 1 and WORD of padding; they are copied out, the caller's
+  // buffer having no alignment.
+  DWORD handles[256];
+  if (cjIn != 0) std::memcpy(handles, static_cast<const BYTE*>(pvIn) + 4, sizeof handles);
+  return DownloadFontFace(pdev, pfo, cjIn != 0 ? handles : nullptr);
 }
 
 }  // namespace velq::pscore

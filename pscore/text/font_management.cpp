@@ -13,6 +13,7 @@
 #include "pscore/text/device_font_record.h"
 #include "pscore/text/device_fonts.h"
 #include "pscore/text/font_download.h"
+#include "pscore/text/font_management.h"
 #include "pscore/text/font_names.h"
 #include "pscore/text/font_queries.h"
 
@@ -26,8 +27,6 @@ constexpr ULONG kModeCopyDescriptor = 516;
 constexpr ULONG kModeNameSoftFont = 517;
 constexpr ULONG kModeDeviceFontName = 518;
 constexpr ULONG kNotSupported = 0xFFFFFFFFu;
-// A glyph map: a WORD 1, a WORD of padding, 256 DWORD glyph handles.
-constexpr ULONG kGlyphMapSize = 4 + 256 * 4;
 constexpr size_t kDescriptorSizeAt = 4;
 
 ULONG Refuse(DWORD error, ULONG answer) {
@@ -69,23 +68,6 @@ ULONG FaceName(PDEV* pdev, FONTOBJ* pfo, ULONG cjOut, PVOID pvOut) {
   return TRUE;
 }
 
-ULONG DownloadFace(PDEV* pdev, FONTOBJ* pfo, ULONG cjIn, PVOID pvIn) {
-  if (pdev->header.iJobFinishType == JOBFINISH_RECORDED) return TRUE;
-  // A glyph map is the whole map; an input of 0 bytes carries none, whatever pvIn says.
-  if (cjIn != 0 && cjIn < kGlyphMapSize) return Refuse(ERROR_INVALID_PARAMETER, FALSE);
-  if (pfo == nullptr) return Refuse(ERROR_INVALID_PARAMETER, FALSE);
-  // The size decides between outlines and bitmaps as for text.
-  pdev->gs.lFontSize = GetFontSize(pdev, pfo, &pdev->gs.xfFont);
-  if (IsDevice(pfo)) return DeviceFontOf(pdev, pfo->iFace) != nullptr ? TRUE : Refuse(ERROR_INVALID_PARAMETER, FALSE);
-  if ((pfo->flFontType & TRUETYPE_FONTTYPE) == 0) return Refuse(ERROR_INVALID_PARAMETER, FALSE);
-  // The map's handles follow its WORD 1 and WORD of padding; they are copied out, the caller's
-  // buffer having no alignment.
-  DWORD handles[256];
-  if (cjIn != 0 && pvIn == nullptr) return Refuse(ERROR_INVALID_PARAMETER, FALSE);
-  if (cjIn != 0) std::memcpy(handles, static_cast<const BYTE*>(pvIn) + 4, sizeof handles);
-  return DownloadFontFace(pdev, pfo, cjIn != 0 ? handles : nullptr);
-}
-
 ULONG CopyDescriptor(PDEV* pdev, FONTOBJ* pfo, ULONG cjOut, PVOID pvOut) {
   if (pfo == nullptr || IsDevice(pfo) || pvOut == nullptr) return Refuse(ERROR_INVALID_PARAMETER, 0);
   const BYTE* block = pdev->fontState.lpFontDescriptor;
@@ -117,14 +99,6 @@ ULONG DeviceFontName(PDEV* pdev, FONTOBJ* pfo, ULONG cjIn, PVOID pvIn, ULONG cjO
   return (length + 1) * sizeof(WCHAR);
 }
 
-// The font download lists of the model run on the job's settings.
-void RunFontList(PDEV* pdev, INT n) {
-  const ACTIONENTRY* list = GetFontList(pdev->header.lpMCB, n);
-  if (list != nullptr) RunActionList(pdev, list, JobCopy(pdev), &pdev->header.PaperGeometry);
-}
-
-BOOL BeingDisabled(const PDEV* pdev) { return (pdev->out.dwJobFlags & kJobDisabling) != 0 ? TRUE : FALSE; }
-
 // A soft font by the font's short name, for the destination in pvIn's first DWORD.
 ULONG NameSoftFont(PDEV* pdev, FONTOBJ* pfo, PVOID pvIn) {
   CHAR name[kPSNameSize] = {};
@@ -144,7 +118,7 @@ ULONG PrivateFontManagement(PDEV* pdev, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, P
     case kModeBuildDescriptor:
       if (pfo == nullptr || IsDevice(pfo) || pvOut == nullptr || cjOut < 4) return Refuse(ERROR_INVALID_PARAMETER, 0);
       if (pvIn == nullptr || cjIn < 4) return Refuse(ERROR_INVALID_PARAMETER, 0);
-      return Refuse(ERROR_NOT_SUPPORTED, 0);  // comes with the font download
+      return BuildFontDescriptor(pdev, pfo, pvIn, pvOut);
     case kModeCopyDescriptor:
       return CopyDescriptor(pdev, pfo, cjOut, pvOut);
     case kModeNameSoftFont:
@@ -158,6 +132,15 @@ ULONG PrivateFontManagement(PDEV* pdev, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, P
 }
 
 }  // namespace
+
+// The font download lists of the model run on the job's settings.
+void RunFontList(PDEV* pdev, INT n) {
+  const ACTIONENTRY* list = GetFontList(pdev->header.lpMCB, n);
+  if (list != nullptr) RunActionList(pdev, list, JobCopy(pdev), &pdev->header.PaperGeometry);
+}
+
+BOOL BeingDisabled(const PDEV* pdev) { return (pdev->out.dwJobFlags & kJobDisabling) != 0 ? TRUE : FALSE; }
+
 }  // namespace velq::pscore
 
 using namespace velq::pscore;

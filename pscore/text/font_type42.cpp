@@ -13,19 +13,11 @@
 #include "pscore/pool/core_pool.h"
 #include "pscore/text/bit_set.h"
 #include "pscore/text/font_download.h"
+#include "pscore/text/glyf_walk.h"
 #include "pscore/text/standard_names.h"
 
 namespace velq::pscore {
 namespace {
-
-// Component flags of a composite glyph.
-constexpr uint16_t kArgsAreWords = 0x0001;
-constexpr uint16_t kHaveScale = 0x0008;
-constexpr uint16_t kMoreComponents = 0x0020;
-constexpr uint16_t kHaveXYScale = 0x0040;
-constexpr uint16_t kHaveTwoByTwo = 0x0080;
-
-uint16_t U16(const BYTE* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 // One PostScript string of bytes in the job's text encoding, with a zero pad byte when asked.
 BOOL WriteDataString(PDEV* pdev, const BYTE* data, DWORD length, BOOL pad) {
@@ -148,73 +140,32 @@ BOOL WriteSfnts(PDEV* pdev, const FontRecord* r, TrueTypeInfo* info) {
   return ok;
 }
 
-BOOL AddGlyfAt(PDEV* pdev, const FontRecord* r, TrueTypeInfo* info, DWORD glyph, INT depth) {
-  if (glyph >= info->cGlyphs) return FALSE;
-  if (TestBit(info->lpSentGlyfs, glyph)) return TRUE;
-  if (TestBit(info->lpFailedGlyfs, glyph) || TestBit(info->lpInProgress, glyph) || depth > kMaxComponentDepth) {
-    return FALSE;
-  }
-  const DWORD start = info->lpLoca[glyph], length = info->lpLoca[glyph + 1] - start;
-  if (length == 0) {
-    SetBit(info->lpSentGlyfs, glyph);
-    return TRUE;
-  }
-  const BYTE* data = info->lpTables[info->iGlyf] + start;
-  BOOL ok = TRUE;
-  SetBit(info->lpInProgress, glyph);
-  if (length >= 10 && static_cast<int16_t>(U16(data)) < 0) {
-    // A composite: its components first, walked by their flags while the glyph has more.
-    DWORD at = 10;
-    uint16_t flags = kMoreComponents;
-    while (ok && (flags & kMoreComponents) != 0) {
-      if (at + 4 > length) {
-        ok = FALSE;
-        break;
-      }
-      flags = U16(data + at);
-      const DWORD component = U16(data + at + 2);
-      at += 4 + ((flags & kArgsAreWords) != 0 ? 4 : 2);
-      if ((flags & kHaveScale) != 0) {
-        at += 2;
-      } else if ((flags & kHaveXYScale) != 0) {
-        at += 4;
-      } else if ((flags & kHaveTwoByTwo) != 0) {
-        at += 8;
-      }
-      if (at > length) ok = FALSE;
-      if (ok) ok = AddGlyfAt(pdev, r, info, component, depth + 1);
-    }
-  }
-  // A glyph whose components cannot all be sent stays out of the printer (its slot in glyf reads
-  // as an empty glyph) and is not tried again.
-  if (!ok) {
-    SetBit(info->lpFailedGlyfs, glyph);
-    return FALSE;
-  }
+struct GlyfSend {
+  PDEV* pdev;
+  const FontRecord* r;
+  const TrueTypeInfo* info;
+};
+
+// A glyph's data into its glyf string of base font 0, written whole or not at all.
+BOOL SendGlyf(void* context, DWORD glyph, const BYTE* data, DWORD length) {
+  const auto& s = *static_cast<GlyfSend*>(context);
   DWORD string = 0, offset = 0;
-  if (!GlyfStringOf(info, glyph, &string, &offset)) {
-    SetBit(info->lpFailedGlyfs, glyph);
-    return FALSE;
-  }
+  if (!GlyfStringOf(s.info, glyph, &string, &offset)) return FALSE;
   CHAR base0[kFontNameSize];
-  if (IsComposite(r)) {
-    BaseFontName(r, 0, base0);
+  if (IsComposite(s.r)) {
+    BaseFontName(s.r, 0, base0);
   } else {
-    std::memcpy(base0, r->szName, kFontNameSize);
+    std::memcpy(base0, s.r->szName, kFontNameSize);
   }
+  PDEV* pdev = s.pdev;
   CoreOutput& out = pdev->out;
-  ok = WriteWhole(pdev, [&]() -> BOOL {
+  const INT first = s.info->iFirstGlyfString;
+  return WriteWhole(pdev, [&]() -> BOOL {
     BOOL w = WritePrintf(out, "%u\n", static_cast<int>(offset)) >= 0;
     w = w && WriteDataString(pdev, data, length, FALSE);
-    return w && WritePrintf(out, " %u %s AddGlyf\n", static_cast<int>(info->iFirstGlyfString + string), base0) >= 0;
+    return w && WritePrintf(out, " %u %s AddGlyf\n", static_cast<int>(first + string), base0) >= 0;
   });
-  // When nothing of it went out the glyph stays out of the printer, as one that cannot be sent.
-  SetBit(ok ? info->lpSentGlyfs : info->lpFailedGlyfs, glyph);
-  return ok;
 }
-
-// The in-progress marks are only meaningful during one walk.
-void EndWalk(TrueTypeInfo* info) { ClearAllBits(info->lpInProgress); }
 
 // PostScript resource 10, once until the page-level restore removes it.
 BOOL SendType42Procedures(PDEV* pdev) {
@@ -229,9 +180,8 @@ BOOL SendType42Procedures(PDEV* pdev) {
 
 BOOL AddGlyf(PDEV* pdev, const FontRecord* r, TrueTypeInfo* info, DWORD glyph) {
   if (info == nullptr || !info->fParsed) return FALSE;
-  const BOOL ok = AddGlyfAt(pdev, r, info, glyph, 0);
-  EndWalk(info);
-  return ok;
+  GlyfSend send{pdev, r, info};
+  return WalkGlyf(info, glyph, &send, &SendGlyf);
 }
 
 BOOL WriteType42Header(PDEV* pdev, FONTOBJ* pfo, const FontRecord* r, const TrueTypeInfo* info, const CHAR* name) {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/base/errors.h"
-#include "platform/engine/engine.h"
 #include "pscore/pool/core_pool.h"
 #include "pscore/text/bit_set.h"
 #include "pscore/text/truetype_info.h"
@@ -385,17 +384,6 @@ bool ReadCmap(TrueTypeInfo* info, bool* memory) {
   }
 }
 
-// A UTF-16 string of the IFIMETRICS, or NULL when its offset does not lead to a terminated
-// string inside the record.
-const WCHAR* IfiText(const IFIMETRICS* ifi, PTRDIFF32 offset) {
-  if (ifi == nullptr || offset < static_cast<PTRDIFF32>(sizeof(IFIMETRICS)) || (offset & 1) != 0) return nullptr;
-  const BYTE* base = reinterpret_cast<const BYTE*>(ifi);
-  for (size_t at = static_cast<size_t>(offset); at + 1 < ifi->cjThis; at += 2) {
-    if (base[at] == 0 && base[at + 1] == 0) return reinterpret_cast<const WCHAR*>(base + offset);
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void InitTrueTypeInfo(TrueTypeInfo* info) {
@@ -450,19 +438,6 @@ BOOL ParseTrueTypeBytes(const BYTE* file, uint64_t size, const WCHAR* faceName, 
   info->jWinCharSet = jWinCharSet;
   info->fParsed = TRUE;
   return TRUE;
-}
-
-BOOL ParseTrueTypeFont(PDEV*, FONTOBJ* pfo, const WCHAR* faceName, TrueTypeInfo* info) {
-  ULONG size = 0;
-  const auto* file = static_cast<const BYTE*>(FONTOBJ_pvTrueTypeFontFile(pfo, &size));
-  const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
-  if (file == nullptr || ifi == nullptr) {
-    InitTrueTypeInfo(info);
-    SetLastError(ERROR_INVALID_DATA);
-    return FALSE;
-  }
-  if (faceName == nullptr) faceName = IfiText(ifi, ifi->dpwszFaceName);
-  return ParseTrueTypeBytes(file, size, faceName, ifi->jWinCharSet, info);
 }
 
 BOOL GlyfStringOf(const TrueTypeInfo* info, DWORD glyph, DWORD* string, DWORD* offset) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "tests/pscore/text/download_fixture.h"
 #include "tests/pscore/text/eexec_reader.h"
-#include "tests/pscore/text/text_fixture.h"
 #include "tests/support/truetype_writer.h"
 
 namespace velq::pscore::test {
@@ -21,66 +21,7 @@ namespace {
 using velq::test::FontObjectBuilder;
 using velq::test::StringObjectBuilder;
 
-using FontManagementFn = ULONG (*)(SURFOBJ*, FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
-
-std::string FileBytes(const std::string& path) {
-  velq::plat::FontFileBytes file = velq::plat::ReadFontFile(path);
-  return file != nullptr ? std::string(file->begin(), file->end()) : std::string();
-}
-
-size_t Count(const std::string& s, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
-
-// The map of DOWNLOADFACE: a WORD 1, a WORD of padding, then a DWORD handle per character code.
-std::vector<BYTE> GlyphMap(const FontObjectBuilder& font, std::u16string chars) {
-  std::vector<BYTE> map(4 + 256 * 4);
-  map[0] = 1;
-  for (char16_t c : chars) {
-    const DWORD hg = static_cast<DWORD>(velq::plat::TrueTypeFaceGlyphOf(font.face(), c));
-    std::memcpy(&map[4 + 4 * c], &hg, sizeof hg);
-  }
-  return map;
-}
-
-void SetHandle(std::vector<BYTE>& map, int code, DWORD hg) { std::memcpy(&map[4 + 4 * code], &hg, sizeof hg); }
-
-// The font's name as the stream's %%BeginFont gives it.
-std::string BegunFont(const std::string& ps) {
-  const std::string tag = "%%BeginFont: ";
-  const size_t at = ps.find(tag);
-  if (at == std::string::npos) return {};
-  return ps.substr(at + tag.size(), ps.find('\n', at) - at - tag.size());
-}
-
-// After the job: the string's glyphs shown one by one at their device positions, by the font's
-// name, on a page of their own.
-std::string ShowByName(const std::string& name, STROBJ* pstro, const std::u16string& text, double points) {
-  std::string ps = "\n/" + name + " findfont " + std::to_string(points) + " scalefont setfont\n";
-  const std::vector<GLYPHPOS> glyphs = velq::test::EnumerateString(pstro);
-  for (size_t i = 0; i < glyphs.size() && i < text.size(); ++i) {
-    const double x = glyphs[i].ptl.x * 72.0 / 600, y = (600 - glyphs[i].ptl.y) * 72.0 / 600;
-    char line[96];
-    std::snprintf(line, sizeof line, "%.3f %.3f moveto <%02X> show\n", x, y, static_cast<unsigned>(text[i]));
-    ps += line;
-  }
-  return ps + "showpage\n";
-}
-
-void Type42(_CDEVMODE* dm) {
-  SetField(dm, "iDownloadFontFmt", 2);
-  SetField(dm, "DSDownloadFontFmt", 2);
-}
-
-class FaceDownloadTest : public TextJobTest {
- public:
-  ULONG DownloadFace(SURFOBJ* so, FONTOBJ* pfo, ULONG cjIn, PVOID pvIn) {
-    auto fn = reinterpret_cast<FontManagementFn>(Modules().table->apfnSlots[CORE_SLOT_FONTMANAGEMENT]);
-    return fn(so, pfo, DOWNLOADFACE, cjIn, pvIn, 0, nullptr);
-  }
-};
+class FaceDownloadTest : public FontDownloadTest {};
 
 // "ABC" of DejaVu Sans at 24 points, downloaded with a map of the printable ASCII codes as Type 1
 // and as Type 42: code 65 is /A, the font is one single font under its short name, and a program
@@ -273,7 +214,7 @@ TEST_F(FaceDownloadTest, ASoftFontNameRunsTheModelsList) {
   spec.draw = [&](int, PDEVHEADER* header) {
     SURFOBJ so{};
     so.dhpdev = reinterpret_cast<DHPDEV>(header);
-    auto fn = reinterpret_cast<FontManagementFn>(Modules().table->apfnSlots[CORE_SLOT_FONTMANAGEMENT]);
+    FontManagementFn fn = FontManagement();
     DWORD destination[2] = {7, 0};
     EXPECT_EQ(fn(&so, font.get(), 517, 3, destination, 0, nullptr), 0u);
     EXPECT_EQ(fn(&so, font.get(), 517, 4, destination, 0, nullptr), ULONG{TRUE});

@@ -213,6 +213,7 @@ TEST_F(FontManagementTest, TheArgumentTable) {
       {"514 of no font", &outside, DOWNLOADFACE, 0, nullptr, 0, nullptr, FALSE, ERROR_INVALID_PARAMETER},
       {"515 of a device font", helv, 515, 4, &four, 4, big, 0, ERROR_INVALID_PARAMETER},
       {"516 of a device font", helv, 516, 0, nullptr, 2048, big, 0, ERROR_INVALID_PARAMETER},
+      {"516 without a buffer", &truetype, 516, 0, nullptr, 2048, nullptr, 0, ERROR_INVALID_PARAMETER},
       {"517 without input", helv, 517, 0, nullptr, 0, nullptr, 0, 0},
       {"518 without output", helv, 518, 4, &four, 0, nullptr, 0xFFFFFFFFu, 0},
       {"518 with 3 bytes in", helv, 518, 3, &four, 160, big, 0xFFFFFFFFu, 0},
@@ -244,9 +245,27 @@ TEST_F(FontManagementTest, TrueTypeFontsThroughTheDownloadModes) {
   SetLastError(0);
   EXPECT_EQ(Call(&tt, 515, 2, &dest, 4, out), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  SetLastError(0);
-  EXPECT_EQ(Call(&tt, 515, 4, &dest, 4, out), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  // Before a descriptor is built, 516 has nothing to copy; after, it copies the size 515 gave.
+  EXPECT_EQ(Call(&tt, 516, 0, nullptr, sizeof out, out), 0u);
+  DWORD size = 0;
+  EXPECT_EQ(Call(&tt, 515, 4, &dest, 4, &size), static_cast<ULONG>(TRUE));
+  ASSERT_GT(size, 100u);
+  ASSERT_LE(size, sizeof out);
+  EXPECT_EQ(Call(&tt, 516, 0, nullptr, sizeof out, out), size);
+  // From +8 on the block is a record of the installed-font database, as that database is read.
+  DeviceFont* record = ParseDeviceFontRecord(out + 8, size - 8, TRUE);
+  ASSERT_NE(record, nullptr);
+  EXPECT_STREQ(record->szName, "DejaVu_Sans");
+  EXPECT_EQ(record->cWidths, 256u);
+  EXPECT_EQ(record->lpWidths['A'], 1401);  // DejaVu Sans's advance of A in its 2048 units
+  EXPECT_EQ(std::u16string(FaceNameOf(record->lpIfi)), u"DejaVu Sans");
+  FreeDeviceFont(record);
+  // While the PDEV is being disabled nothing can be sent: the answer is 0, and the download that
+  // could not go out leaves no descriptor (the last one is gone too).
+  pdev->out.dwJobFlags |= kJobDisabling;
+  EXPECT_EQ(Call(&tt, 515, 4, &dest, 4, &size), 0u);
+  pdev->out.dwJobFlags &= ~kJobDisabling;
+  EXPECT_EQ(Call(&tt, 516, 0, nullptr, sizeof out, out), 0u);
   // 517 names the soft font in the job's settings.
   EXPECT_EQ(Call(&tt, 517, 4, &dest, 0, nullptr), static_cast<ULONG>(TRUE));
   EXPECT_EQ(JobCopy(pdev)->iSoftFontDest, 3);
@@ -256,8 +275,6 @@ TEST_F(FontManagementTest, TrueTypeFontsThroughTheDownloadModes) {
   CHAR name[80] = {};
   EXPECT_EQ(Call(&tt, GETFACENAME, 0, nullptr, sizeof name, name), static_cast<ULONG>(TRUE));
   EXPECT_STREQ(name, "DejaVu_Sans");
-  // No descriptor was built: 516 has nothing to copy.
-  EXPECT_EQ(Call(&tt, 516, 0, nullptr, sizeof out, out), 0u);
 }
 
 TEST_F(FontManagementTest, ADescriptorIsCopiedOnlyIntoABufferThatHoldsIt) {

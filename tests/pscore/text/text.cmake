@@ -28,6 +28,7 @@ add_dependencies(pscore_device_fonts test_fontlib)
 velq_test(pscore_text_render LABEL pscore
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_render_test.cpp ${CMAKE_CURRENT_LIST_DIR}/type1_font_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/type42_font_test.cpp ${CMAKE_CURRENT_LIST_DIR}/face_download_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/font_descriptor_test.cpp ${CMAKE_CURRENT_LIST_DIR}/crafted_font_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../fixtures/document_jobs_fixture.cpp
           ${PROJECT_SOURCE_DIR}/graphics/model_write_callback.cpp
   LIBS velq_model)

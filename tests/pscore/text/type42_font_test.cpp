@@ -13,11 +13,13 @@
 
 #include "platform/base/errors.h"
 #include "tests/pscore/text/text_fixture.h"
+#include "tests/support/crafted_fonts.h"
 #include "tests/support/truetype_writer.h"
 
 namespace velq::pscore::test {
 namespace {
 
+using velq::test::CompositeGlyph;
 using velq::test::FontObjectBuilder;
 using velq::test::GetU16;
 using velq::test::GetU32;
@@ -261,21 +263,6 @@ TEST_F(Type42Test, ACollectionSendsTheFaceItNames) {
     EXPECT_EQ(Count(job.stream, "%!FontType1-1.0:"), named ? 0u : 1u);
     ExpectPagesMatch(job.stream, {{text.get()}});
   }
-}
-
-// Glyph data for a composite glyph of the given components (offsets by words, no scale).
-std::string CompositeGlyph(const std::vector<uint16_t>& components) {
-  std::string g(10, '\0');
-  PutU16(g, 0, 0xFFFF);
-  PutU16(g, 6, 1000);
-  PutU16(g, 8, 1000);
-  for (size_t i = 0; i < components.size(); ++i) {
-    std::string c(8, '\0');
-    PutU16(c, 0, static_cast<uint16_t>(0x0003 | (i + 1 < components.size() ? 0x0020 : 0)));
-    PutU16(c, 2, components[i]);
-    g += c;
-  }
-  return g;
 }
 
 // Hostile files: those the parse refuses print as Type 1; composite glyphs that cannot be sent (a
