@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/process.h"
 #include "player/player.h"
 #include "tests/road/road_fixture.h"
 #include "tests/support/debug_capture.h"
@@ -99,9 +100,12 @@ class ReadbackTest : public RoadTest {
   // The drawing recorded on the road's printer with the document options; the handed journal,
   // which the strict lint passes ("" when none was handed over).
   std::string Record(const Drawing& draw, const std::vector<print::Assignment>& options) {
+    return RecordWith(draw, Devmode(options));
+  }
+  std::string RecordWith(const Drawing& draw, const std::vector<BYTE>& devmode) {
     unlink(tracePath_.c_str());
     {
-      RoadDc dc{CreateDC(Devmode(options))};
+      RoadDc dc{CreateDC(devmode)};
       EXPECT_NE(dc.hdc, nullptr);
       if (dc.hdc != nullptr) draw(dc.hdc);
     }
@@ -148,6 +152,33 @@ class ReadbackTest : public RoadTest {
     std::vector<std::string> lines = Lines();
     unlink(tracePath_.c_str());
     return lines;
+  }
+
+  // The player program started on the journal as the printer interface DLL starts it: the
+  // driver directory directly followed by the program's name, "-j" with the journal, "-l" with the
+  // language library and, when asked, "-d"; waited for up to timeoutMs, then ended. The exit
+  // code, or -1 when it did not start or did not end in time (*timedOut then set).
+  long RunPlayerProgram(const std::string& journal, bool deleteJournal, bool* timedOut = nullptr,
+                        DWORD timeoutMs = 120000) {
+    if (timedOut != nullptr) *timedOut = false;
+    std::u16string line = plat::FromUtf8(driverDir_ + "/Velq2tQ.EXE -j" + journal + " -lVelq2t1.DLL" +
+                                         (deleteJournal ? " -d" : ""));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    long code = -1;
+    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_TIMEOUT) {
+      TerminateProcess(pi.hProcess, 1);
+      WaitForSingleObject(pi.hProcess, 10000);
+      if (timedOut != nullptr) *timedOut = true;
+    } else {
+      DWORD exit = 0;
+      if (GetExitCodeProcess(pi.hProcess, &exit)) code = static_cast<long>(exit);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
   }
 
   std::string spoolRoot_, playRoot_, playDebug_;
