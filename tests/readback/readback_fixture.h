@@ -121,8 +121,10 @@ class ReadbackTest : public RoadTest {
   // Plays the journal through the player's library on this thread, as the program's two threads
   // do (open, trailer check, loading, the record loop one record at a time, report, clean-up), on
   // a trace printer that carries the road printer's name in a spool root of its own. The trace
-  // lines of the play; the player's error code in *error.
-  std::vector<std::string> PlayInProcess(const std::string& journal, int32_t* error) {
+  // lines of the play; the player's error code in *error. afterRecord, when given, is called after
+  // each record played.
+  std::vector<std::string> PlayInProcess(const std::string& journal, int32_t* error,
+                                         const std::function<void(player::PlayerGlobals&)>& afterRecord = {}) {
     setenv("VELQ_SPOOL_ROOT", playRoot_.c_str(), 1);
     if (!playInstalled_) {
       const std::string dir = *scratch_ / "playdriver";
@@ -142,7 +144,10 @@ class ReadbackTest : public RoadTest {
       g.hJournal = player::jfOpenFile(&g, journal.c_str(), FALSE);
       if (g.iError == 0) player::CheckJournalTrailer(&g);
       if (g.iError == 0) player::LoadJournal(&g);
-      while (g.iError == 0 && player::PlayerDone(&g) == 0) player::PlayTheNextRecord(&g);
+      while (g.iError == 0 && player::PlayerDone(&g) == 0) {
+        player::PlayTheNextRecord(&g);
+        if (afterRecord) afterRecord(g);
+      }
       if (g.iError != 0) player::jfReportError(&g, g.iError);
       player::CleanUp(&g);
       playDebug_ = capture.text();
