@@ -1,10 +1,12 @@
-// Bitmaps read back: device-independent bitmaps at 1, 4, 8, 24 and 32 bits a pixel, whole and
-// from a source left edge that is not on a byte (x = 10 at 1 bit, x = 11 at 4 bits), printed on the
-// twin and recorded once on an upright page (the character substitution alone) and once 2-up,
-// where the player turns the page. The pixels each played blit takes from its source are those
-// the application's blit took, on the turned page turned with it.
+// Bitmaps read back: device-independent bitmaps at 1, 4, 8, 24 and 32 bits a pixel, whole, and
+// partial blits from a source left edge that is not on a byte (x = 10 at 1 bit, x = 11 at 4 bits),
+// top-down and bottom-up, stretched, and at their size with a raster operation. Each drawing is
+// printed on the twin and recorded once on an upright page (the character substitution alone) and
+// once 2-up, where the player turns the page. The pixels each played blit takes from its source
+// are those the application's blit took, on the turned page turned with it.
 #include <cstdio>
 #include <sstream>
+#include <tuple>
 
 #include "platform/gdi/bitmaps.h"
 #include "tests/readback/readback_fixture.h"
@@ -15,17 +17,18 @@ using namespace velq::test;
 
 constexpr int kW = 24, kH = 8;
 
-// A top-down DIB of kW x kH pixels at bpp with a table of distinct colours for 8 bits or fewer,
-// its pixels without symmetry, so that a shifted, mirrored or wrongly turned copy differs.
+// A DIB of kW x kH pixels at bpp, top-down or bottom-up, with a table of distinct colours for 8
+// bits or fewer, its pixels without symmetry, so that a shifted, mirrored or wrongly turned copy
+// differs. The player turns a bottom-up bitmap the other way round from a top-down one.
 struct Dib {
   std::vector<uint8_t> info, bits;
-  explicit Dib(int bpp) {
+  explicit Dib(int bpp, bool bottomUp = false) {
     const int colours = bpp <= 8 ? 1 << bpp : 0;
     info.assign(sizeof(BITMAPINFOHEADER) + 4 * static_cast<size_t>(colours), 0);
     auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
     h->biSize = sizeof(BITMAPINFOHEADER);
     h->biWidth = kW;
-    h->biHeight = -kH;
+    h->biHeight = bottomUp ? kH : -kH;
     h->biPlanes = 1;
     h->biBitCount = static_cast<WORD>(bpp);
     for (int i = 0; i < colours; ++i) {
@@ -37,7 +40,7 @@ struct Dib {
     bits.assign(stride * kH, 0);
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
-        uint8_t* row = bits.data() + stride * y;
+        uint8_t* row = bits.data() + stride * static_cast<size_t>(bottomUp ? kH - 1 - y : y);
         const unsigned v = static_cast<unsigned>(x * 7 + y * 13 + x * y + (x * x) / 3);
         if (bpp <= 8) {
           const unsigned idx = bpp == 1 ? (v % 5 < 2) : v % static_cast<unsigned>(colours);
@@ -53,8 +56,9 @@ struct Dib {
   const BITMAPINFO* bmi() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
 };
 
-// Each depth whole, then the two partial blits, one above the other, on the current page.
-void ImagePage(HDC hdc) {
+// Each depth whole, then the partial blits, top-down and bottom-up, one above the other, on the
+// current page.
+void ImagePage(HDC hdc, bool withRop) {
   int y = 200;
   for (int bpp : {1, 4, 8, 24, 32}) {
     const Dib d(bpp);
@@ -62,22 +66,29 @@ void ImagePage(HDC hdc) {
         << bpp;
     y += 100;
   }
-  for (const auto& [bpp, left] : {std::pair{1, 10}, std::pair{4, 11}}) {
-    const Dib d(bpp);
-    EXPECT_NE(StretchDIBits(hdc, 300, y, kW - left, kH - 2, left, 1, kW - left, kH - 2, d.bits.data(), d.bmi(),
-                            DIB_RGB_COLORS, SRCCOPY),
-              0)
-        << bpp;
-    y += 100;
-  }
+  // Stretched to twice the size, and, with a raster operation, at the source's size.
+  for (const int scale : withRop ? std::vector<int>{2, 1} : std::vector<int>{2})
+    for (const auto& [bpp, left, bottomUp] : {std::tuple{1, 10, false}, std::tuple{4, 11, false},
+                                             std::tuple{1, 10, true}, std::tuple{4, 11, true}}) {
+      const Dib d(bpp, bottomUp);
+      const int w = kW - left, h = kH - 2;
+      EXPECT_NE(StretchDIBits(hdc, 300, y, scale * w, scale * h, left, 1, w, h, d.bits.data(), d.bmi(), DIB_RGB_COLORS,
+                              scale == 1 ? NOTSRCCOPY : SRCCOPY),
+                0)
+          << bpp;
+      y += 100;
+    }
 }
 
-void Images(HDC hdc) {
-  ASSERT_GT(StartJob(hdc), 0) << GetLastError();
-  ASSERT_GT(StartPage(hdc), 0);
-  ImagePage(hdc);
-  ASSERT_GT(EndPage(hdc), 0);
-  ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
+// The images on one page.
+Drawing Images(bool withRop) {
+  return [withRop](HDC hdc) {
+    ASSERT_GT(StartJob(hdc), 0) << GetLastError();
+    ASSERT_GT(StartPage(hdc), 0);
+    ImagePage(hdc, withRop);
+    ASSERT_GT(EndPage(hdc), 0);
+    ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
+  };
 }
 
 // A portrait page with a line, then the images on a landscape page: 2-up with the first page
@@ -91,7 +102,7 @@ Drawing ImagesOnALandscapePage(std::vector<BYTE> landscape) {
     ASSERT_GT(EndPage(hdc), 0);
     ASSERT_EQ(ResetDCW(hdc, reinterpret_cast<const DEVMODEW*>(landscape.data())), hdc) << GetLastError();
     ASSERT_GT(StartPage(hdc), 0);
-    ImagePage(hdc);
+    ImagePage(hdc, false);
     ASSERT_GT(EndPage(hdc), 0);
     ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
   };
@@ -103,6 +114,7 @@ using Grid = std::vector<std::vector<std::string>>;
 // driver sees them through the translation (rows from the top).
 struct Painted {
   long l = 0, t = 0, r = 0, b = 0;
+  std::string rop = "0xCCCC";
   Grid pixels;
 };
 
@@ -129,6 +141,7 @@ std::vector<Painted> Blits(const std::vector<std::string>& lines) {
       for (std::string cell; std::getline(cells, cell, ',');) all.back().push_back(cell);
     }
     Painted p;
+    if (!Value(line, "rop4").empty()) p.rop = Value(line, "rop4");
     std::sscanf(Value(line, line.rfind("ddi BitBlt ", 0) == 0 ? "trg" : "dst").c_str(), "%ld,%ld,%ld,%ld", &p.l, &p.t,
                 &p.r, &p.b);
     long sl = 0, st = 0, sr = 0, sb = 0;
@@ -173,23 +186,49 @@ std::string Text(const Grid& g) {
   return out;
 }
 
+// The recorded source bitmaps of the journal's blits: their width and the recorded source left.
+std::vector<std::pair<int32_t, int32_t>> RecordedSources(const std::string& path) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  const std::vector<uint8_t> file = ReadbackTest::JournalBytes(path);
+  velq::journal::Journal j;
+  velq::journal::ParseError err;
+  EXPECT_TRUE(velq::journal::OpenJournal(file, j, &err)) << err.rule;
+  const velq::journal::ParseContext ctx{j.bytes, &j.bitmapSizes};
+  const uint64_t limit = j.trailer.bitmapListPos != 0 ? j.trailer.bitmapListPos : j.trailer.summaryPos;
+  for (uint64_t pos = 0; pos < limit;) {
+    velq::journal::Record r;
+    if (!velq::journal::ParseRecord(ctx, pos, limit, r, &err)) break;
+    if (r.type == velq::journal::JR_STRETCHDIB && r.blit.hasSource) out.emplace_back(r.blit.source.width, r.blit.src[0]);
+    pos = r.end;
+  }
+  return out;
+}
+
 TEST_F(ReadbackTest, PlayedBitmapsTakeTheApplicationsPixelsUprightAndTurned) {
   const std::vector<velq::print::Assignment> twoUp = {{"iMultiImage", "1"}};
   const struct {
     const char* name;
+    bool withRop;
     Drawing draw;
     std::vector<velq::print::Assignment> options;
     bool turned;
   } cases[] = {
-      {"an upright page", Images, {{"fEnableCharSubst", "1"}}, false},
-      {"a page turned 2-up", ImagesOnALandscapePage(OrientedDevmode(twoUp, "landscape")), twoUp, true},
+      {"an upright page", true, Images(true), {{"fEnableCharSubst", "1"}}, false},
+      // A raster operation on a scaled page is drawn by the GDI layer through a copy of its own.
+      {"a page turned 2-up", false, ImagesOnALandscapePage(OrientedDevmode(twoUp, "landscape")), twoUp, true},
   };
-  const std::vector<Painted> twin = Blits(OnTwin(Images));
-  ASSERT_EQ(twin.size(), 7u);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::vector<Painted> twin = Blits(OnTwin(Images(c.withRop)));
+    ASSERT_EQ(twin.size(), c.withRop ? 13u : 9u);
     const std::string journal = Record(c.draw, c.options);
     ASSERT_FALSE(journal.empty());
+    // Whole bitmaps, then the partial ones from their aligned left edge: 1 bit from column 8,
+    // 4 bits from column 10.
+    const std::vector<std::pair<int32_t, int32_t>> sources = RecordedSources(journal);
+    ASSERT_EQ(sources.size(), twin.size());
+    for (size_t i = 5; i < sources.size(); ++i)
+      EXPECT_EQ(sources[i], (i % 2 == 1 ? std::pair{kW - 8, 2} : std::pair{kW - 10, 1})) << "bitmap " << i;
     int32_t error = -1;
     const std::vector<Painted> played = Blits(PlayInProcess(journal, &error));
     EXPECT_EQ(error, 0) << playDebug_;
@@ -199,6 +238,7 @@ TEST_F(ReadbackTest, PlayedBitmapsTakeTheApplicationsPixelsUprightAndTurned) {
     for (size_t i = 0; i < twin.size(); ++i) {
       const Grid want = c.turned ? Turned(twin[i].pixels, clockwise) : twin[i].pixels;
       EXPECT_EQ(Text(played[i].pixels), Text(want)) << "blit " << i;
+      EXPECT_EQ(played[i].rop, twin[i].rop) << "blit " << i;
       if (!c.turned) {
         EXPECT_EQ(std::vector<long>({played[i].l, played[i].t, played[i].r, played[i].b}),
                   std::vector<long>({twin[i].l, twin[i].t, twin[i].r, twin[i].b}))
