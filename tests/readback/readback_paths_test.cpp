@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 #include "finishing/journal/path.h"
 #include "platform/gdi/bitmaps.h"
@@ -83,21 +84,42 @@ void Shapes(HDC hdc) {
     DeleteObject(o);
 }
 
-// A geometric pen of width 10 stroking an open figure under a world transform.
+// A geometric pen of width 10 stroking an open figure under a world transform, on the current page.
+void PenPage(HDC hdc, const XFORM& xf) {
+  EXPECT_EQ(SetGraphicsMode(hdc, GM_ADVANCED), GM_COMPATIBLE);
+  EXPECT_TRUE(SetWorldTransform(hdc, &xf));
+  LOGBRUSH lb{BS_SOLID, 0x00000080u, 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 10, &lb, 0, nullptr);
+  ASSERT_NE(pen, nullptr);
+  HGDIOBJ old = SelectObject(hdc, pen);
+  const POINT vee[] = {{0, 0}, {200, 300}, {400, 0}};
+  EXPECT_TRUE(Polyline(hdc, vee, 3));
+  SelectObject(hdc, old);
+  DeleteObject(pen);
+}
+
 Drawing PenUnder(XFORM xf) {
   return [xf](HDC hdc) {
     ASSERT_GT(StartJob(hdc), 0) << GetLastError();
     ASSERT_GT(StartPage(hdc), 0);
-    EXPECT_EQ(SetGraphicsMode(hdc, GM_ADVANCED), GM_COMPATIBLE);
-    EXPECT_TRUE(SetWorldTransform(hdc, &xf));
-    LOGBRUSH lb{BS_SOLID, 0x00000080u, 0};
-    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 10, &lb, 0, nullptr);
-    ASSERT_NE(pen, nullptr);
-    HGDIOBJ old = SelectObject(hdc, pen);
-    const POINT vee[] = {{0, 0}, {200, 300}, {400, 0}};
-    EXPECT_TRUE(Polyline(hdc, vee, 3));
-    SelectObject(hdc, old);
-    DeleteObject(pen);
+    PenPage(hdc, xf);
+    ASSERT_GT(EndPage(hdc), 0);
+    ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
+  };
+}
+
+// A portrait page with a cosmetic line, then the pen on a landscape page: played 2-up, that page is
+// scaled into its cell and turned.
+Drawing PenOnATurnedPage(XFORM xf, std::vector<BYTE> landscape) {
+  return [xf, landscape](HDC hdc) {
+    ASSERT_GT(StartJob(hdc), 0) << GetLastError();
+    ASSERT_GT(StartPage(hdc), 0);
+    EXPECT_TRUE(MoveToEx(hdc, 100, 100, nullptr));
+    EXPECT_TRUE(LineTo(hdc, 900, 700));
+    ASSERT_GT(EndPage(hdc), 0);
+    ASSERT_EQ(ResetDCW(hdc, reinterpret_cast<const DEVMODEW*>(landscape.data())), hdc) << GetLastError();
+    ASSERT_GT(StartPage(hdc), 0);
+    PenPage(hdc, xf);
     ASSERT_GT(EndPage(hdc), 0);
     ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
   };
@@ -203,6 +225,30 @@ std::string PatternPixels(const std::string& line) {
   return line.substr(0, at) + brush.substr(0, brush.find(" bits=") + 1) + text + line.substr(end);
 }
 
+// The device width of a geometric stroke's pen; 0 for a call without one.
+double DeviceWidth(const std::string& line) {
+  const std::string pen = DevicePen(line);
+  const size_t at = pen.find("width ");
+  return at == std::string::npos ? 0 : std::stod(pen.substr(at + 6));
+}
+
+// The first and last points of a call's path.
+std::pair<std::pair<double, double>, std::pair<double, double>> Ends(const std::string& line) {
+  const size_t at = line.find(" path={");
+  std::istringstream in(line.substr(at + 7, line.find('}', at) - at - 7));
+  std::vector<std::pair<double, double>> points;
+  for (std::string word; in >> word;) {
+    const size_t comma = word.find(',');
+    if (comma != std::string::npos) points.emplace_back(std::stod(word.substr(0, comma)), std::stod(word.substr(comma + 1)));
+  }
+  if (points.empty()) return {};
+  return {points.front(), points.back()};
+}
+
+double Distance(const std::pair<std::pair<double, double>, std::pair<double, double>>& e) {
+  return std::hypot(e.second.first - e.first.first, e.second.second - e.first.second);
+}
+
 // A drawing call with its pen put in device units and the world transform taken out: what the
 // page shows of it.
 std::string Shown(const std::string& line) {
@@ -259,6 +305,41 @@ TEST_F(ReadbackTest, PlayedPathsHoldTheApplicationsPointsClipsBrushesAndPens) {
     EXPECT_EQ(error, 0) << playDebug_;
     ASSERT_EQ(played.size(), twin.size());
     for (size_t i = 0; i < twin.size(); ++i) EXPECT_EQ(Shown(played[i]), Shown(twin[i])) << "call " << i;
+    std::filesystem::remove(journal);
+  }
+}
+
+// On a page the player scales into a 2-up cell and turns, a pen keeps its width in the page's
+// units: its device width is the application's, scaled as the page's points are.
+TEST_F(ReadbackTest, PensKeepTheirWidthOnAScaledAndTurnedPage) {
+  const std::vector<velq::print::Assignment> twoUp = {{"iMultiImage", "1"}};
+  const std::vector<BYTE> landscape = OrientedDevmode(twoUp, "landscape");
+  const struct {
+    const char* name;
+    XFORM xf;
+  } cases[] = {
+      {"under a scale", {2.5f, 0, 0, 2.5f, 300, 200}},
+      {"under a flip", {-1.5f, 0, 0, 1.5f, 2500, 400}},
+      {"turned by 90 degrees", {0, 2, -2, 0, 2000, 300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> twin = DrawingCalls(OnTwin(PenUnder(c.xf)));
+    ASSERT_EQ(twin.size(), 1u);
+    const std::string journal = Record(PenOnATurnedPage(c.xf, landscape), twoUp);
+    ASSERT_FALSE(journal.empty());
+    int32_t error = -1;
+    const std::vector<std::string> played = DrawingCalls(PlayInProcess(journal, &error));
+    EXPECT_EQ(error, 0) << playDebug_;
+    ASSERT_EQ(played.size(), 2u) << "the line of page 1 and the pen's stroke";
+    const auto want = Ends(twin[0]), got = Ends(played[1]);
+    // Turned: the line between the figure's ends lies along the other axis.
+    auto across = [](const auto& e) { return std::fabs(e.second.first - e.first.first) > std::fabs(e.second.second - e.first.second); };
+    EXPECT_NE(across(got), across(want));
+    const double scale = Distance(got) / Distance(want);
+    EXPECT_GT(scale, 0.3);
+    EXPECT_LT(scale, 0.9);
+    EXPECT_NEAR(DeviceWidth(played[1]), DeviceWidth(twin[0]) * scale, 1.0) << played[1];
     std::filesystem::remove(journal);
   }
 }
