@@ -21,6 +21,26 @@ namespace journal = velq::journal;
 
 const std::vector<velq::print::Assignment> kForced = {{"fEnableCharSubst", "1"}};
 
+// A 4 x 4 pattern of sixteen colours, three bytes a pixel (blue, green, red).
+std::vector<BYTE> ColourPattern() {
+  std::vector<BYTE> bits(48);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 37 + (i % 3) * 90);
+  return bits;
+}
+
+// The hash the trace gives a surface too large to list.
+unsigned long long SurfaceHash(const std::vector<BYTE>& bytes) {
+  unsigned long long h = 1469598103934665603ull;
+  for (BYTE b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+std::string Hex64(unsigned long long v) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", v);
+  return text;
+}
+
 // Pens, shapes and brushes: dashed and round geometric pens, hatch, solid and pattern fills,
 // inside a clip of rectangles and inside a clip path.
 void Shapes(HDC hdc) {
@@ -34,7 +54,10 @@ void Shapes(HDC hdc) {
   const BYTE monoBits[16] = {0xF0, 0, 0xF0, 0, 0xF0, 0, 0xF0, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x3C, 0};
   HBITMAP mono = CreateBitmap(8, 8, 1, 1, monoBits);
   HBRUSH pattern = CreatePatternBrush(mono);
-  ASSERT_TRUE(dashed && round && hatch && solid && pattern);
+  const std::vector<BYTE> colourBits = ColourPattern();
+  HBITMAP colours = CreateBitmap(4, 4, 1, 24, colourBits.data());
+  HBRUSH colourPattern = CreatePatternBrush(colours);
+  ASSERT_TRUE(dashed && round && hatch && solid && pattern && colourPattern);
   HGDIOBJ oldPen = SelectObject(hdc, dashed);
   const POINT zig[] = {{100, 100}, {400, 300}, {700, 100}, {1000, 300}};
   EXPECT_TRUE(Polyline(hdc, zig, 4));
@@ -45,6 +68,8 @@ void Shapes(HDC hdc) {
   EXPECT_TRUE(Rectangle(hdc, 200, 900, 900, 1500));
   SelectObject(hdc, pattern);
   EXPECT_TRUE(Ellipse(hdc, 1000, 900, 1400, 1300));
+  SelectObject(hdc, colourPattern);
+  EXPECT_TRUE(Rectangle(hdc, 1000, 1350, 1400, 1550));
   SelectObject(hdc, GetStockObject(NULL_PEN));
   SelectObject(hdc, solid);
   const POINT star[] = {{1500, 900}, {1700, 1500}, {1200, 1100}, {1800, 1100}, {1300, 1500}};
@@ -79,6 +104,7 @@ void Shapes(HDC hdc) {
   ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
   for (HGDIOBJ o : {static_cast<HGDIOBJ>(dashed), static_cast<HGDIOBJ>(round), static_cast<HGDIOBJ>(hatch),
                     static_cast<HGDIOBJ>(solid), static_cast<HGDIOBJ>(pattern), static_cast<HGDIOBJ>(mono),
+                    static_cast<HGDIOBJ>(colourPattern), static_cast<HGDIOBJ>(colours),
                     static_cast<HGDIOBJ>(a), static_cast<HGDIOBJ>(b), static_cast<HGDIOBJ>(hole), static_cast<HGDIOBJ>(left),
                     static_cast<HGDIOBJ>(right)})
     DeleteObject(o);
@@ -196,14 +222,24 @@ std::string RectangleFill(const std::string& line) {
          Field(line, "brush");
 }
 
-// A pattern brush's realisation as 24-bit pixels: a 1-bit pattern with its two-colour table
-// becomes the bytes of the colours its bits pick (the colour word's bytes from the lowest), hashed
-// as the trace hashes a surface too large to list.
+// A pattern brush's realisation as the device's 24-bit pixels, hashed as the trace hashes a
+// surface too large to list: a 1-bit pattern with its two-colour table becomes the colours its
+// bits pick (the colour word's bytes from the lowest); the colour pattern, whose bits the
+// application's brush carries as they are with the translation of a 24-bit source (which
+// exchanges red and blue, as the blits' pixels show), becomes its bytes so exchanged.
 std::string PatternPixels(const std::string& line) {
   const size_t at = line.find("brush=pattern:");
   if (at == std::string::npos) return line;
   const size_t end = line.find(" org=", at);
   const std::string brush = line.substr(at, end - at);
+  const std::vector<BYTE> given = ColourPattern();
+  std::vector<BYTE> device = given;
+  for (size_t i = 0; i + 2 < device.size(); i += 3) std::swap(device[i], device[i + 2]);
+  const std::string asGiven = "bits=fmt5:4x4:" + Hex64(SurfaceHash(given)) + " mask=NULL pal=flags:0x0";
+  if (brush.find(asGiven) != std::string::npos) {
+    return line.substr(0, at) + brush.substr(0, brush.find(" bits=") + 1) + "bits=fmt5:4x4:" +
+           Hex64(SurfaceHash(device)) + " mask=NULL pal=trivial" + line.substr(end);
+  }
   int w = 0, h = 0;
   const size_t fmt = brush.find("bits=fmt1:");
   if (fmt == std::string::npos || std::sscanf(brush.c_str() + fmt + 10, "%dx%d", &w, &h) != 2) return line;
