@@ -17,8 +17,8 @@ using namespace velq::test;
 constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr char16_t kLongFace[] = u"Velq Read Back Face With A Family Name Far Longer Than A LOGFONT";
 
-// One line at (300, y) in the face (the name as a LOGFONT holds it), with ExtTextOutW's options;
-// glyph indexes in place of the text when given.
+// One line at (300, y) in the face (the name as a LOGFONT holds it); glyph indexes in place of the
+// text when given.
 void Line(HDC hdc, const char16_t* face, int y, const std::u16string& text, const std::vector<WORD>& glyphs = {}) {
   HFONT font = CreateFontW(-60, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
   ASSERT_NE(font, nullptr);
