@@ -72,6 +72,8 @@ struct BrushObject;
 int32_t MakePatternBrush(PlayerGlobals* g, BrushObject* o, const journal::Bitmap& bm);
 
 // ---- Blits (record 28) ----
+// The published ternary raster operation codes by their 8-bit operation index (rop3_table.cpp).
+extern const DWORD complete_rop3_map[256];
 // The ternary raster operation of an 8-bit operation index.
 DWORD CompleteROP3(unsigned index);
 int32_t StretchDIBRecord(PlayerGlobals* g, const journal::Record& r);

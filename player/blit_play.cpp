@@ -134,8 +134,6 @@ int32_t DrawBlit(PlayerGlobals* g, const Record& r, BlitState& s, bool solid, CO
 
 }  // namespace
 
-DWORD CompleteROP3(unsigned index) { return static_cast<DWORD>(index & 0xFFu) << 16; }
-
 int32_t StretchDIBRecord(PlayerGlobals* g, const Record& r) {
   const Blit& b = r.blit;
   if (g->hdc == nullptr) return g->iError;
