@@ -8,6 +8,7 @@
 
 #include "finishing/journal/records.h"
 #include "platform/gdi/bitmaps.h"
+#include "platform/gdi/regions.h"
 #include "player/player.h"
 
 namespace velq::player {
@@ -95,5 +96,10 @@ extern const DWORD complete_rop3_map[256];
 // The ternary raster operation of an 8-bit operation index.
 DWORD CompleteROP3(unsigned index);
 int32_t StretchDIBRecord(PlayerGlobals* g, const journal::Record& r);
+// The device region of a masked blit (mask_region.cpp): the set pixels of its one-bit mask (bits
+// of the header in mask) from the record's mask origin, stretched onto its destination as its
+// source is and turned with the page. NULL with iError 1 for a mask of another depth or a region
+// that cannot be made.
+HRGN MaskRegion(PlayerGlobals* g, const journal::Blit& b, const PlayerDib& mask, const uint8_t* bits);
 
 }  // namespace velq::player

@@ -48,5 +48,6 @@ velq_test(player_vector_pages LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/vec
 add_dependencies(player_vector_pages Velq2tQ Velq2t Velq2t5 Velq2t1)
 # Bitmap playback: palettes, bitmaps and blits over the recording printer.
 velq_test(player_bitmap LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/bitmap_play_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/rotate_dib_test.cpp ${CMAKE_CURRENT_LIST_DIR}/rop3_table_test.cpp LIBS velq_player)
+          ${CMAKE_CURRENT_LIST_DIR}/rotate_dib_test.cpp ${CMAKE_CURRENT_LIST_DIR}/rop3_table_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/masked_blit_test.cpp LIBS velq_player)
 add_dependencies(player_bitmap gdimod_trace_driver gdimod_trace_ui)
