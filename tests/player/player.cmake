@@ -51,3 +51,7 @@ velq_test(player_bitmap LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/bitmap_pl
           ${CMAKE_CURRENT_LIST_DIR}/rotate_dib_test.cpp ${CMAKE_CURRENT_LIST_DIR}/rop3_table_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/masked_blit_test.cpp LIBS velq_player)
 add_dependencies(player_bitmap gdimod_trace_driver gdimod_trace_ui)
+# Bitmaps on turned pages through the program and the real family-A driver, judged by Ghostscript.
+velq_test(player_bitmap_pages LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/bitmap_pages_test.cpp
+          LIBS velq_graphics velq_print)
+add_dependencies(player_bitmap_pages Velq2tQ Velq2t Velq2t5 Velq2t1)
