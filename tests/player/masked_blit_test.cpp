@@ -4,7 +4,11 @@
 // both.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/player/vector_fixture.h"
@@ -116,6 +120,80 @@ TEST_F(MaskedBlitTest, TheMaskDecidesWhereEachOperationDraws) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(PlayPage([&](JournalBuilder& jb) { jb.Blit(c.blit); }), 0) << debug_;
     EXPECT_EQ(Calls(), c.calls);
+  }
+}
+
+// The device pixels of a trace's rectangles "l,t,r,b l,t,r,b ...".
+std::set<std::pair<int, int>> PixelsOf(const std::string& rects) {
+  std::set<std::pair<int, int>> out;
+  std::istringstream in(rects);
+  std::string one;
+  while (in >> one) {
+    int l = 0, t = 0, r = 0, b = 0;
+    if (std::sscanf(one.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) != 4) continue;
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x) out.insert({x, y});
+  }
+  return out;
+}
+
+// On a page scaled into its cell and turned either way, the masked StretchBlt's region covers the
+// device pixels that PATCOPY blits of the mask's runs cover.
+TEST_F(MaskedBlitTest, OnTurnedPagesTheRegionLandsWhereTheMasksRunsLand) {
+  const std::vector<ByteVec> rows = {{0xC4}, {0x38}, {0x00}, {0x9C}};  // 6 pixels a row
+  for (const uint16_t angle : {90, 270}) {
+    SCOPED_TRACE(testing::Message() << "turned by " << angle);
+    ClearTrace();
+    JournalBuilder b = Builder();
+    JJobFinish jf;  // 2-up on a sheet turned for its cells: the pages turn into them
+    jf.wRotKind = 1;
+    jf.wRotPortrait = 2;
+    jf.wAnglePortrait = angle;
+    b.JobFinish(jf);
+    b.BeginPage();
+    JBlit masked;
+    masked.call = 3 | (3 << 5);
+    masked.rop = 0xCCAA;
+    masked.dst = {100, 200, 60, 40};
+    masked.src = {0, 0, 6, 4};
+    masked.source = Grey(6, 4);
+    masked.mask = Mask(6, rows);
+    b.Blit(masked);
+    for (int v = 0; v < 4; ++v)
+      for (int u = 0; u < 6;) {
+        if (((rows[static_cast<size_t>(v)][0] >> (7 - u)) & 1) == 0) {
+          ++u;
+          continue;
+        }
+        int end = u + 1;
+        while (end < 6 && ((rows[static_cast<size_t>(v)][0] >> (7 - end)) & 1) != 0) ++end;
+        JBlit run;
+        run.rop = 0xF0F0;
+        run.brush = 0x80000000u;
+        run.dst = {100 + 10 * u, 200 + 10 * v, 10 * (end - u), 10};
+        b.Blit(run);
+        u = end;
+      }
+    b.EndPage();
+    ASSERT_EQ(Play(Write(b.Build())), 0) << debug_;
+    std::set<std::pair<int, int>> region, runs;
+    int blits = 0;
+    for (const std::string& line : Lines()) {
+      const size_t trg = line.find(" trg=");
+      if (line.rfind("ddi BitBlt ", 0) == 0 && trg != std::string::npos) {
+        const auto p = PixelsOf(line.substr(trg + 5, line.find(' ', trg + 5) - trg - 5));
+        runs.insert(p.begin(), p.end());
+        ++blits;
+      }
+      const size_t clip = line.find(" clip=C(");
+      if (line.rfind("ddi StretchBlt ", 0) == 0 && clip != std::string::npos) {
+        const size_t open = line.find('[', clip);
+        region = PixelsOf(line.substr(open + 1, line.find(']', open) - open - 1));
+      }
+    }
+    EXPECT_EQ(blits, 5);
+    EXPECT_FALSE(region.empty());
+    EXPECT_EQ(region, runs);
   }
 }
 
