@@ -145,7 +145,8 @@ void RotatePixelByPixel(benchmark::State& state) {
     for (uint64_t j = 0; j < uint64_t{kHeight}; ++j) {
       const uint8_t* s = d.image + j * srcStride;
       for (uint64_t i = 0; i < uint64_t{kWidth}; ++i)
-        if ((s[i / 8] >> (7 - i % 8)) & 1u) dst[(kWidth - 1 - i) * dstStride + j / 8] |= static_cast<uint8_t>(0x80u >> (j % 8));
+        if ((s[i / 8] >> (7 - i % 8)) & 1u)
+          dst[(kWidth - 1 - i) * dstStride + j / 8] |= static_cast<uint8_t>(0x80u >> (j % 8));
     }
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();

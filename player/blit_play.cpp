@@ -127,19 +127,21 @@ int32_t DrawMasked(PlayerGlobals* g, const Record& r, BlitState& s, const RectXY
     // Outside: the destination's device rectangle less the mask's region.
     HRGN area = in ? s.maskRegion : nullptr;
     if (!in) {
-      POINT corners[2] = {{d.x, d.y}, {static_cast<LONG>(int64_t{d.x} + d.width), static_cast<LONG>(int64_t{d.y} + d.height)}};
-      area = LPtoDP(g->hdc, corners, 2) ? CreateRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y) : nullptr;
+      POINT corners[2] = {{d.x, d.y}, {Clamp32(int64_t{d.x} + d.width), Clamp32(int64_t{d.y} + d.height)}};
+      area = LPtoDP(g->hdc, corners, 2) ? CreateRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y)
+                                        : nullptr;
       if (area == nullptr || CombineRgn(area, area, s.maskRegion, RGN_DIFF) == ERROR) {
         if (area != nullptr) DeleteObject(static_cast<HGDIOBJ>(area));
         return FailAt(g, 1, "blit.mask: the region outside the mask cannot be made", r.pos);
       }
     }
-    const int kind = SaveDC(g->hdc) != 0 ? ExtSelectClipRgn(g->hdc, area, RGN_AND) : ERROR;
+    const bool saved = SaveDC(g->hdc) != 0;
+    const int kind = saved ? ExtSelectClipRgn(g->hdc, area, RGN_AND) : ERROR;
     if (kind == ERROR)
       FailAt(g, 1, "blit.mask: the mask's region cannot be selected", r.pos);
     else if (kind != NULLREGION)
       DrawWith(g, s, d, src, CompleteROP3(index), r.pos);
-    RestoreDC(g->hdc, -1);
+    if (saved) RestoreDC(g->hdc, -1);
     if (!in) DeleteObject(static_cast<HGDIOBJ>(area));
     if (g->iError != 0) return g->iError;
   }

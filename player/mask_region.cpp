@@ -128,7 +128,7 @@ HRGN MaskRegion(PlayerGlobals* g, const journal::Blit& b, const PlayerDib& mask,
         }
         RectXYWH r{static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(w), static_cast<int32_t>(hh)};
         if ((g->dwPageFlags & kTurned) != 0) r = RotateRectC_XYWH(g, r);
-        POINT corners[2] = {{r.x, r.y}, {static_cast<LONG>(int64_t{r.x} + r.width), static_cast<LONG>(int64_t{r.y} + r.height)}};
+        POINT corners[2] = {{r.x, r.y}, {Clamp32(int64_t{r.x} + r.width), Clamp32(int64_t{r.y} + r.height)}};
         HRGN one = LPtoDP(g->hdc, corners, 2)
                        ? CreateRectRgn(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
                                        std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y))

@@ -106,13 +106,13 @@ void ROTATE_BITMAP8(int direction, const uint8_t* src, uint8_t* dst, uint64_t sr
     const uint8_t* rows[4];
     for (unsigned k = 0; k < 4; ++k) rows[k] = SourceRow(direction, src, srcStride, srcRows, 4 * q + k);
     for (uint64_t c = 0; c < groups; ++c) {
-      const uint32_t v0 = rows[0] != nullptr ? Load32(rows[0] + 4 * c) : 0, v1 = rows[1] != nullptr ? Load32(rows[1] + 4 * c) : 0,
-                     v2 = rows[2] != nullptr ? Load32(rows[2] + 4 * c) : 0, v3 = rows[3] != nullptr ? Load32(rows[3] + 4 * c) : 0;
+      uint32_t v[4];
+      for (unsigned k = 0; k < 4; ++k) v[k] = rows[k] != nullptr ? Load32(rows[k] + 4 * c) : 0u;
       const uint64_t first = 4 * c, count = width - first < 4 ? width - first : 4;
       for (uint64_t col = 0; col < count; ++col) {
         const unsigned s = 8 * static_cast<unsigned>(col);
-        const uint32_t word = ((v0 >> s) & 0xFFu) | (((v1 >> s) & 0xFFu) << 8) | (((v2 >> s) & 0xFFu) << 16) |
-                              (((v3 >> s) & 0xFFu) << 24);
+        const uint32_t word = ((v[0] >> s) & 0xFFu) | (((v[1] >> s) & 0xFFu) << 8) | (((v[2] >> s) & 0xFFu) << 16) |
+                              (((v[3] >> s) & 0xFFu) << 24);
         Store32(DestRow(direction, dst, dstStride, dstRows, first + col) + 4 * q, word);
       }
     }

@@ -127,8 +127,8 @@ JPathRecord PictureRectangles() {
     for (int x = 0; x < kCols; ++x) {
       if (!Black(x, y)) continue;
       const int32_t l = kLeft + x * kCell, t = kTop + y * kCell;
-      p.path.subpaths.push_back(
-          {0x0B, {{16 * l, 16 * t}, {16 * (l + kCell), 16 * t}, {16 * (l + kCell), 16 * (t + kCell)}, {16 * l, 16 * (t + kCell)}}});
+      const int32_t r = l + kCell, b = t + kCell;
+      p.path.subpaths.push_back({0x0B, {{16 * l, 16 * t}, {16 * r, 16 * t}, {16 * r, 16 * b}, {16 * l, 16 * b}}});
     }
   return p;
 }
