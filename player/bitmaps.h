@@ -2,11 +2,13 @@
 // length data as device-independent bitmaps, and the blit record that draws them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "finishing/journal/records.h"
 #include "platform/gdi/bitmaps.h"
+#include "platform/gdi/regions.h"
 #include "player/player.h"
 
 namespace velq::player {
@@ -59,6 +61,23 @@ int RotateDirection(const PlayerGlobals* g, const BITMAPINFOHEADER& h);
 // A source rectangle (left, top, right, bottom; rows from the top) of a bitmap of header h, turned
 // with it: it covers the same pixels in the turned bitmap.
 RECT TurnSourceRect(const BITMAPINFOHEADER& h, int direction, RECT r);
+// The turning of the pixels of each bit count (rotate_variants.cpp): a source of srcRows rows of
+// srcStride bytes into a zeroed destination of dstRows rows (the source's width) of dstStride bytes.
+void ROTATE_BITMAP1(int direction, const uint8_t* src, uint8_t* dst, uint64_t srcStride, uint64_t dstStride,
+                    uint64_t srcRows, uint64_t dstRows);
+void ROTATE_BITMAP4(int direction, const uint8_t* src, uint8_t* dst, uint64_t srcStride, uint64_t dstStride,
+                    uint64_t srcRows, uint64_t dstRows);
+void ROTATE_BITMAP8(int direction, const uint8_t* src, uint8_t* dst, uint64_t srcStride, uint64_t dstStride,
+                    uint64_t srcRows, uint64_t dstRows);
+void ROTATE_BITMAP16(int direction, const uint8_t* src, uint8_t* dst, uint64_t srcStride, uint64_t dstStride,
+                     uint64_t srcRows, uint64_t dstRows);
+void ROTATE_BITMAP24(int direction, const uint8_t* src, uint8_t* dst, uint64_t srcStride, uint64_t dstStride,
+                     uint64_t srcRows, uint64_t dstRows);
+void ROTATE_BITMAP32(int direction, const uint8_t* src, uint8_t* dst, uint64_t srcStride, uint64_t dstStride,
+                     uint64_t srcRows, uint64_t dstRows);
+// The rotation tables of the one-bit turn: table k maps a nibble to a DWORD whose byte b has bit
+// 7 - k set when bit b of the nibble is set.
+extern const std::array<DWORD, 16> ltab0, ltab1, ltab2, ltab3, ltab4, ltab5, ltab6, ltab7;
 // Run-length rows expanded into rows of stride bytes (the rest stays zero): one row each, never
 // past the row or the data; the end of the bitmap, or a delta escape, ends the expansion.
 BOOL UnCompress(const BITMAPINFOHEADER& h, uint64_t stride, const uint8_t* data, uint64_t size, uint8_t* out);
@@ -72,8 +91,15 @@ struct BrushObject;
 int32_t MakePatternBrush(PlayerGlobals* g, BrushObject* o, const journal::Bitmap& bm);
 
 // ---- Blits (record 28) ----
+// The published ternary raster operation codes by their 8-bit operation index (rop3_table.cpp).
+extern const DWORD complete_rop3_map[256];
 // The ternary raster operation of an 8-bit operation index.
 DWORD CompleteROP3(unsigned index);
 int32_t StretchDIBRecord(PlayerGlobals* g, const journal::Record& r);
+// The device region of a masked blit (mask_region.cpp): the set pixels of its one-bit mask (bits
+// of the header in mask) from the record's mask origin, stretched onto its destination as its
+// source is and turned with the page. NULL with iError 1 for a mask of another depth or a region
+// that cannot be made.
+HRGN MaskRegion(PlayerGlobals* g, const journal::Blit& b, const PlayerDib& mask, const uint8_t* bits);
 
 }  // namespace velq::player

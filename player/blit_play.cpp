@@ -1,7 +1,8 @@
 // Record 28: a blit of a recorded bitmap, a brush or neither, with its clip, its colour adjustment
 // and its stretch mode. A 1-bit bitmap drawn at its own size goes through a monochrome device
 // bitmap so that its two colours are the DC's text and background colours; every other bitmap is
-// a StretchDIBits. The DC's state is that of the logical page again after the record, drawn or not.
+// a StretchDIBits. A masked blit draws through the region of its mask's set pixels. The DC's state
+// is that of the logical page again after the record, drawn or not.
 #include <cstring>
 
 #include "platform/gdi/dc_state.h"
@@ -17,7 +18,9 @@ using namespace journal;
 namespace {
 
 constexpr DWORD kTurned = 0x1;
-constexpr unsigned kRopBlackness = 0x00, kRopPatCopy = 0xF0, kRopWhiteness = 0xFF;
+constexpr unsigned kRopBlackness = 0x00, kRopPatCopy = 0xF0, kRopWhiteness = 0xFF, kRopSrcCopy = 0xCC,
+                   kRopNothing = 0xAA;
+constexpr unsigned kCallStretchBlt = 3;
 constexpr int32_t kUnscaled = 1000;  // thousandths
 
 COLORREF ColourOf(const RGBQUAD& q) {
@@ -38,6 +41,10 @@ struct BlitState {
   HBITMAP mono = nullptr;
   HGDIOBJ oldMono = nullptr;
   uint8_t* rotated = nullptr;  // the turned image, drawn in place of image
+  PlayerDib maskDib{};
+  uint8_t* maskImage = nullptr;
+  bool hasMask = false;
+  HRGN maskRegion = nullptr;
   const uint8_t* bits() const { return rotated != nullptr ? rotated : image; }
 };
 
@@ -63,24 +70,81 @@ int32_t DrawHairline(PlayerGlobals* g, const RectXYWH& d, COLORREF colour, uint6
 int32_t DrawMonochrome(PlayerGlobals* g, BlitState& s, const RectXYWH& d, const RectXYWH& src, DWORD rop,
                        uint64_t pos) {
   const COLORREF c0 = ColourOf(s.dib.bmiColors[0]), c1 = ColourOf(s.dib.bmiColors[1]);
-  const RGBQUAD keep0 = s.dib.bmiColors[0], keep1 = s.dib.bmiColors[1];
-  s.dib.bmiColors[0] = RGBQUAD{0, 0, 0, 0};
-  s.dib.bmiColors[1] = RGBQUAD{255, 255, 255, 0};
-  const LONG rows = s.dib.bmiHeader.biHeight < 0 ? -s.dib.bmiHeader.biHeight : s.dib.bmiHeader.biHeight;
-  s.mono = CreateBitmap(s.dib.bmiHeader.biWidth, rows, 1, 1, nullptr);
-  BOOL ok = s.mono != nullptr &&
-            SetDIBits(g->hdc, s.mono, 0, static_cast<UINT>(rows), s.bits(), s.dib.info(), DIB_RGB_COLORS) == rows;
-  s.dib.bmiColors[0] = keep0;
-  s.dib.bmiColors[1] = keep1;
-  if (ok) s.memory = CreateCompatibleDC(g->hdc);
-  if (ok && s.memory != nullptr) s.oldMono = SelectObject(s.memory, static_cast<HGDIOBJ>(s.mono));
-  if (!ok || s.memory == nullptr || s.oldMono == nullptr)
-    return FailAt(g, 1, "blit.mono: the monochrome bitmap cannot be made", pos);
+  if (s.memory == nullptr) {  // made once: a masked blit draws it twice
+    const RGBQUAD keep0 = s.dib.bmiColors[0], keep1 = s.dib.bmiColors[1];
+    s.dib.bmiColors[0] = RGBQUAD{0, 0, 0, 0};
+    s.dib.bmiColors[1] = RGBQUAD{255, 255, 255, 0};
+    const LONG rows = s.dib.bmiHeader.biHeight < 0 ? -s.dib.bmiHeader.biHeight : s.dib.bmiHeader.biHeight;
+    s.mono = CreateBitmap(s.dib.bmiHeader.biWidth, rows, 1, 1, nullptr);
+    BOOL ok = s.mono != nullptr &&
+              SetDIBits(g->hdc, s.mono, 0, static_cast<UINT>(rows), s.bits(), s.dib.info(), DIB_RGB_COLORS) == rows;
+    s.dib.bmiColors[0] = keep0;
+    s.dib.bmiColors[1] = keep1;
+    if (ok) s.memory = CreateCompatibleDC(g->hdc);
+    if (ok && s.memory != nullptr) s.oldMono = SelectObject(s.memory, static_cast<HGDIOBJ>(s.mono));
+    if (!ok || s.memory == nullptr || s.oldMono == nullptr)
+      return FailAt(g, 1, "blit.mono: the monochrome bitmap cannot be made", pos);
+  }
   const COLORREF oldText = SetTextColor(g->hdc, c0), oldBk = SetBkColor(g->hdc, c1);
-  ok = BitBlt(g->hdc, d.x, d.y, d.width, d.height, s.memory, src.x, src.y, rop);
+  const BOOL ok = BitBlt(g->hdc, d.x, d.y, d.width, d.height, s.memory, src.x, src.y, rop);
   SetTextColor(g->hdc, oldText);
   SetBkColor(g->hdc, oldBk);
   if (!ok) return FailAt(g, 1, "blit.bitblt: BitBlt failed", pos);
+  return g->iError;
+}
+
+// Step 9 under the DC's clip as it stands: the source, or the brush alone, with one operation.
+int32_t DrawWith(PlayerGlobals* g, BlitState& s, const RectXYWH& d, const RectXYWH& src, DWORD rop, uint64_t pos) {
+  if (!s.hasImage) {
+    if (!BitBlt(g->hdc, d.x, d.y, d.width, d.height, nullptr, 0, 0, rop))
+      return FailAt(g, 1, "blit.bitblt: BitBlt failed", pos);
+    return g->iError;
+  }
+  const BITMAPINFOHEADER& h = s.dib.bmiHeader;
+  const LONG rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  if (h.biBitCount == 1 && h.biCompression == BI_RGB && src.width == d.width && src.height == d.height)
+    return DrawMonochrome(g, s, d, src, rop, pos);
+  // The recorded source counts from the bitmap's top row; a bottom-up DIB's from its bottom row.
+  const int64_t ySrc = h.biHeight > 0 ? int64_t{rows} - src.y - src.height : int64_t{src.y};
+  if (ySrc < INT32_MIN || ySrc > INT32_MAX) return FailAt(g, 1, "blit.source: the source rectangle", pos);
+  if (StretchDIBits(g->hdc, d.x, d.y, d.width, d.height, src.x, static_cast<int>(ySrc), src.width, src.height,
+                    s.bits(), s.dib.info(), DIB_RGB_COLORS, rop) == 0)
+    return FailAt(g, 1, "blit.stretch: StretchDIBits failed", pos);
+  return g->iError;
+}
+
+// A masked blit, drawn here rather than handed on with its mask: a StretchBlt draws its source
+// inside the mask's region; a BitBlt applies its low byte's operation inside the region and its
+// high byte's outside it, within the destination. Both keep within the record's clip; an
+// operation that leaves the destination as it is (0xAA) draws nothing.
+int32_t DrawMasked(PlayerGlobals* g, const Record& r, BlitState& s, const RectXYWH& d, const RectXYWH& src) {
+  const Blit& b = r.blit;
+  const bool stretch = (b.flags & 0x3u) == kCallStretchBlt;
+  const unsigned inside = stretch ? kRopSrcCopy : b.rop & 0xFFu, outside = stretch ? kRopNothing : b.rop >> 8;
+  for (const bool in : {true, false}) {
+    const unsigned index = in ? inside : outside;
+    if (index == kRopNothing) continue;
+    // Outside: the destination's device rectangle less the mask's region.
+    HRGN area = in ? s.maskRegion : nullptr;
+    if (!in) {
+      POINT corners[2] = {{d.x, d.y}, {Clamp32(int64_t{d.x} + d.width), Clamp32(int64_t{d.y} + d.height)}};
+      area = LPtoDP(g->hdc, corners, 2) ? CreateRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y)
+                                        : nullptr;
+      if (area == nullptr || CombineRgn(area, area, s.maskRegion, RGN_DIFF) == ERROR) {
+        if (area != nullptr) DeleteObject(static_cast<HGDIOBJ>(area));
+        return FailAt(g, 1, "blit.mask: the region outside the mask cannot be made", r.pos);
+      }
+    }
+    const bool saved = SaveDC(g->hdc) != 0;
+    const int kind = saved ? ExtSelectClipRgn(g->hdc, area, RGN_AND) : ERROR;
+    if (kind == ERROR)
+      FailAt(g, 1, "blit.mask: the mask's region cannot be selected", r.pos);
+    else if (kind != NULLREGION)
+      DrawWith(g, s, d, src, CompleteROP3(index), r.pos);
+    if (saved) RestoreDC(g->hdc, -1);
+    if (!in) DeleteObject(static_cast<HGDIOBJ>(area));
+    if (g->iError != 0) return g->iError;
+  }
   return g->iError;
 }
 
@@ -95,7 +159,7 @@ int32_t DrawBlit(PlayerGlobals* g, const Record& r, BlitState& s, bool solid, CO
   RectXYWH d{b.dst[0], b.dst[1], b.dst[2], b.dst[3]};
   RectXYWH src{b.src[0], b.src[1], b.src[2], b.src[3]};
   const bool scaledDown = g->iScaleX < kUnscaled || g->iScaleY < kUnscaled;
-  if (scaledDown && (d.width == 1 || d.height == 1)) {
+  if (scaledDown && !s.hasMask && (d.width == 1 || d.height == 1)) {
     if (index == kRopPatCopy && solid) return DrawHairline(g, d, brushColour, r.pos);
     if (index == kRopBlackness) return DrawHairline(g, d, 0x000000u, r.pos);
     if (index == kRopWhiteness) return DrawHairline(g, d, 0xFFFFFFu, r.pos);
@@ -114,32 +178,15 @@ int32_t DrawBlit(PlayerGlobals* g, const Record& r, BlitState& s, bool solid, CO
       src = RectXYWH{t.left, t.top, t.right - t.left, t.bottom - t.top};
     }
   }
-  if (!s.hasImage) {
-    if (!BitBlt(g->hdc, d.x, d.y, d.width, d.height, nullptr, 0, 0, rop))
-      return FailAt(g, 1, "blit.bitblt: BitBlt failed", r.pos);
-    return g->iError;
-  }
-  const BITMAPINFOHEADER& h = s.dib.bmiHeader;
-  const LONG rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-  if (h.biBitCount == 1 && h.biCompression == BI_RGB && src.width == d.width && src.height == d.height)
-    return DrawMonochrome(g, s, d, src, rop, r.pos);
-  // The recorded source counts from the bitmap's top row; a bottom-up DIB's from its bottom row.
-  const int64_t ySrc = h.biHeight > 0 ? int64_t{rows} - src.y - src.height : int64_t{src.y};
-  if (ySrc < INT32_MIN || ySrc > INT32_MAX) return FailAt(g, 1, "blit.source: the source rectangle", r.pos);
-  if (StretchDIBits(g->hdc, d.x, d.y, d.width, d.height, src.x, static_cast<int>(ySrc), src.width, src.height,
-                    s.bits(), s.dib.info(), DIB_RGB_COLORS, rop) == 0)
-    return FailAt(g, 1, "blit.stretch: StretchDIBits failed", r.pos);
-  return g->iError;
+  if (s.hasMask) return DrawMasked(g, r, s, d, src);
+  return DrawWith(g, s, d, src, rop, r.pos);
 }
 
 }  // namespace
 
-DWORD CompleteROP3(unsigned index) { return static_cast<DWORD>(index & 0xFFu) << 16; }
-
 int32_t StretchDIBRecord(PlayerGlobals* g, const Record& r) {
   const Blit& b = r.blit;
   if (g->hdc == nullptr) return g->iError;
-  if (b.hasMask) return g->iError;  // masked blits: read and checked, not drawn yet
   BlitState s;
   bool solid = false, skip = false;
   COLORREF brushColour = 0;
@@ -167,7 +214,13 @@ int32_t StretchDIBRecord(PlayerGlobals* g, const Record& r) {
   // 4. The source bitmap.
   RECT whole{};
   if (g->iError == 0 && !skip && b.hasSource) s.hasImage = jfGetDIB(g, b.source, &s.dib, &s.image, &whole) == 0;
-  // 5. to 9.
+  // 5. The mask, and the region of its set pixels.
+  if (g->iError == 0 && !skip && b.hasMask) {
+    RECT maskArea{};
+    s.hasMask = jfGetDIB(g, b.maskBitmap, &s.maskDib, &s.maskImage, &maskArea) == 0;
+    if (s.hasMask) s.maskRegion = MaskRegion(g, b, s.maskDib, s.maskImage);
+  }
+  // 6. to 9.
   if (g->iError == 0 && !skip) DrawBlit(g, r, s, solid, brushColour);
   // 10. Clean-up, whatever happened above.
   SelectClipRgn(g->hdc, static_cast<HRGN>(g->hrgnClip));
@@ -180,6 +233,8 @@ int32_t StretchDIBRecord(PlayerGlobals* g, const Record& r) {
   if (s.mono != nullptr) DeleteObject(static_cast<HGDIOBJ>(s.mono));
   FreeBitmapInfo(s.rotated);
   jfFreeDIB(&s.dib, s.image);
+  jfFreeDIB(&s.maskDib, s.maskImage);
+  if (s.maskRegion != nullptr) DeleteObject(static_cast<HGDIOBJ>(s.maskRegion));
   if (s.brushSelected) jfUnSelectBrush(g, b.brush);
   return g->iError;
 }

@@ -4,8 +4,8 @@
 // j; direction 0 puts it at destination row i, pixel H - 1 - j.
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 #include <cstring>
+#include <utility>
 
 #include "finishing/journal/bitmap.h"
 #include "player/bitmaps.h"
@@ -16,38 +16,12 @@ namespace {
 
 constexpr DWORD kTurnDirection = 0x2;
 
-inline unsigned GetPixelBits(const uint8_t* row, uint64_t x, unsigned bpp) {
-  if (bpp == 1) return (row[x / 8] >> (7 - x % 8)) & 1u;
-  return (x & 1) != 0 ? row[x / 2] & 0x0Fu : row[x / 2] >> 4;
-}
-
-inline void SetPixelBits(uint8_t* row, uint64_t x, unsigned bpp, unsigned v) {
-  if (bpp == 1) {
-    const auto bit = static_cast<uint8_t>(0x80u >> (x % 8));
-    row[x / 8] = static_cast<uint8_t>(v != 0 ? row[x / 8] | bit : row[x / 8] & ~bit);
-  } else if ((x & 1) != 0) {
+// Pixel x of a row of 4-bit pixels, the high nibble first.
+inline void SetNibble(uint8_t* row, uint64_t x, unsigned v) {
+  if ((x & 1) != 0)
     row[x / 2] = static_cast<uint8_t>((row[x / 2] & 0xF0u) | (v & 0x0Fu));
-  } else {
+  else
     row[x / 2] = static_cast<uint8_t>((row[x / 2] & 0x0Fu) | (v << 4));
-  }
-}
-
-// One source row at a time: each of its pixels goes to its own destination row.
-void RotateRows(unsigned bpp, int direction, const uint8_t* src, uint8_t* dst, uint64_t srcStride,
-                uint64_t dstStride, uint64_t srcRows, uint64_t dstRows) {
-  const uint64_t width = dstRows;  // source pixels a row
-  const uint64_t bytes = bpp / 8;
-  for (uint64_t j = 0; j < srcRows; ++j) {
-    const uint8_t* s = src + j * srcStride;
-    const uint64_t column = direction != 0 ? j : srcRows - 1 - j;
-    for (uint64_t i = 0; i < width; ++i) {
-      uint8_t* d = dst + (direction != 0 ? dstRows - 1 - i : i) * dstStride;
-      if (bpp < 8)
-        SetPixelBits(d, column, bpp, GetPixelBits(s, i, bpp));
-      else
-        std::memcpy(d + column * bytes, s + i * bytes, bytes);
-    }
-  }
 }
 
 }  // namespace
@@ -79,7 +53,7 @@ const uint8_t* UnCompressLineRLE4(const uint8_t* data, const uint8_t* end, uint8
     data += 2;
     if (count > 0) {
       for (unsigned k = 0; k < count && x < width; ++k, ++x)
-        SetPixelBits(row, x, 4, (k & 1) != 0 ? value & 0x0Fu : value >> 4);
+        SetNibble(row, x, (k & 1) != 0 ? value & 0x0Fu : value >> 4);
       continue;
     }
     if (value == 0) return data;
@@ -87,7 +61,7 @@ const uint8_t* UnCompressLineRLE4(const uint8_t* data, const uint8_t* end, uint8
     const uint64_t n = value, bytes = (n + 1) / 2, padded = bytes + (bytes & 1);
     if (static_cast<uint64_t>(end - data) < padded) return nullptr;
     for (uint64_t k = 0; k < n && x < width; ++k, ++x)
-      SetPixelBits(row, x, 4, (k & 1) != 0 ? data[k / 2] & 0x0Fu : data[k / 2] >> 4);
+      SetNibble(row, x, (k & 1) != 0 ? data[k / 2] & 0x0Fu : data[k / 2] >> 4);
     data += padded;
   }
   return nullptr;
@@ -151,7 +125,14 @@ uint8_t* RotateDIB(PlayerGlobals* g, const uint8_t* image, const BITMAPINFOHEADE
     Fail(g, 1, "memory: the turned bitmap");
     return nullptr;
   }
-  RotateRows(bpp, direction, source, dst, srcStride, dstStride, srcRows, width);
+  switch (bpp) {
+    case 1: ROTATE_BITMAP1(direction, source, dst, srcStride, dstStride, srcRows, width); break;
+    case 4: ROTATE_BITMAP4(direction, source, dst, srcStride, dstStride, srcRows, width); break;
+    case 8: ROTATE_BITMAP8(direction, source, dst, srcStride, dstStride, srcRows, width); break;
+    case 16: ROTATE_BITMAP16(direction, source, dst, srcStride, dstStride, srcRows, width); break;
+    case 24: ROTATE_BITMAP24(direction, source, dst, srcStride, dstStride, srcRows, width); break;
+    default: ROTATE_BITMAP32(direction, source, dst, srcStride, dstStride, srcRows, width); break;
+  }
   std::free(expanded);
   *out = h;
   out->biWidth = static_cast<LONG>(srcRows);

@@ -48,5 +48,11 @@ velq_test(player_vector_pages LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/vec
 add_dependencies(player_vector_pages Velq2tQ Velq2t Velq2t5 Velq2t1)
 # Bitmap playback: palettes, bitmaps and blits over the recording printer.
 velq_test(player_bitmap LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/bitmap_play_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/rotate_dib_test.cpp LIBS velq_player)
+          ${CMAKE_CURRENT_LIST_DIR}/rotate_dib_test.cpp ${CMAKE_CURRENT_LIST_DIR}/rop3_table_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/masked_blit_test.cpp ${CMAKE_CURRENT_LIST_DIR}/bitmap_bounds_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/rotate_rle_test.cpp LIBS velq_player)
 add_dependencies(player_bitmap gdimod_trace_driver gdimod_trace_ui)
+# Bitmaps on turned pages through the program and the real family-A driver, judged by Ghostscript.
+velq_test(player_bitmap_turned_pages LABEL player SOURCES ${CMAKE_CURRENT_LIST_DIR}/bitmap_turned_pages_test.cpp
+          LIBS velq_graphics velq_print)
+add_dependencies(player_bitmap_turned_pages Velq2tQ Velq2t Velq2t5 Velq2t1)
