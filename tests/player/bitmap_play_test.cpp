@@ -8,7 +8,7 @@
 
 #include "finishing/journal/records.h"
 #include "player/bitmaps.h"
-#include "tests/player/vector_fixture.h"
+#include "tests/player/bitmap_fixture.h"
 
 namespace {
 
@@ -18,63 +18,13 @@ using velq::player::PlayerDib;
 // COLORREF of an RGBQUAD-ordered DWORD (0x00RRGGBB).
 uint32_t Ref(uint32_t quad) { return ((quad >> 16) & 0xFF) | (quad & 0xFF00) | ((quad & 0xFF) << 16); }
 
-std::string Hex6(uint32_t v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%06X", v & 0xFFFFFF);
-  return buf;
-}
-
-// The trace's pixel list of w x h pixels, top row first, each the colour of its pixel.
-std::string Px(int w, int h, const std::function<uint32_t(int x, int y)>& colour) {
-  std::string out;
-  for (int y = 0; y < h; ++y) {
-    if (y) out += "/";
-    for (int x = 0; x < w; ++x) out += (x ? "," : "") + Hex6(colour(x, y));
-  }
-  return out;
-}
-
 ByteVec RandomRow(std::mt19937& rng, size_t n) {
   ByteVec row(n);
   for (auto& b : row) b = static_cast<uint8_t>(rng());
   return row;
 }
 
-class BitmapTest : public VectorTest {
- protected:
-  void SetUp() override {
-    VectorTest::SetUp();
-    Script("drv.pixels=1");
-  }
-  // The drawing calls of the trace, without their PDEV's number.
-  std::vector<std::string> Blits() const {
-    std::vector<std::string> out;
-    for (std::string line : Lines()) {
-      if (line.rfind("ddi BitBlt", 0) != 0 && line.rfind("ddi CopyBits", 0) != 0 &&
-          line.rfind("ddi StretchBlt", 0) != 0 && line.rfind("ddi StrokePath", 0) != 0)
-        continue;
-      const size_t at = line.find(" pdev=");
-      if (at != std::string::npos) line.erase(at, line.find(' ', at + 1) - at);
-      out.push_back(line);
-    }
-    return out;
-  }
-  static std::string FieldOf(const std::string& line, const std::string& name) {
-    const size_t at = line.find(" " + name + "=");
-    if (at == std::string::npos) return "none";
-    const size_t from = at + name.size() + 2;
-    return line.substr(from, line.find(' ', from) - from);
-  }
-};
-
-// One blit of a whole bitmap at (10, 20), its own size.
-JBlit WholeBlit(const JBitmap& bm, int32_t w, int32_t h) {
-  JBlit blit;
-  blit.dst = {10, 20, w, h};
-  blit.src = {0, 0, bm.width, bm.height < 0 ? -bm.height : bm.height};
-  blit.source = bm;
-  return blit;
-}
+using BitmapTest = BitmapTraceTest;
 
 TEST_F(BitmapTest, EveryDepthDrawsItsPixelsInTheirColours) {
   struct Case {
@@ -111,7 +61,7 @@ TEST_F(BitmapTest, EveryDepthDrawsItsPixelsInTheirColours) {
                 bm.bpp = c.bpp;
                 if (!c.palette.empty()) bm.paletteId = b.Palette(c.palette);
                 bm.rows = c.rows;
-                b.Blit(WholeBlit(bm, width, 2));
+                b.Blit(WholeBitmapBlit(bm, width, 2));
               }),
               0)
         << debug_;
@@ -119,7 +69,7 @@ TEST_F(BitmapTest, EveryDepthDrawsItsPixelsInTheirColours) {
     ASSERT_EQ(blits.size(), 1u);
     EXPECT_EQ(FieldOf(blits[0], "dst"), "10,20," + std::to_string(10 + width) + ",22");
     // The trace lists the top row first: a bottom-up bitmap's last stored row.
-    EXPECT_EQ(FieldOf(blits[0], "px"), Px(width, 2, [&](int x, int y) {
+    EXPECT_EQ(FieldOf(blits[0], "px"), PixelList(width, 2, [&](int x, int y) {
                 return c.colour(c.rows[c.topDown ? y : 1 - y], x);
               }));
   }
@@ -138,14 +88,15 @@ TEST_F(BitmapTest, RedWhiteMonochromeIsRedWhereItsBitsAreZero) {
                 bm.bpp = 1;
                 bm.paletteId = b.Palette({0x00FF0000, 0x00FFFFFF});
                 bm.rows = {rows[0], rows[1]};
-                b.Blit(WholeBlit(bm, 4 * scale, 2 * scale));
+                b.Blit(WholeBitmapBlit(bm, 4 * scale, 2 * scale));
               }),
               0)
         << debug_;
     const auto blits = Blits();
     ASSERT_EQ(blits.size(), 1u);
     const std::string px = FieldOf(blits[0], "px");
-    const std::string want = Px(4, 2, [&](int x, int y) { return (rows[y][0] >> (7 - x)) & 1 ? 0xFFFFFFu : 0x0000FFu; });
+    const std::string want =
+        PixelList(4, 2, [&](int x, int y) { return (rows[y][0] >> (7 - x)) & 1 ? 0xFFFFFFu : 0x0000FFu; });
     EXPECT_EQ(px, want);
     // At its size it goes through a monochrome device bitmap; stretched, as a DIB.
     EXPECT_EQ(FieldOf(blits[0], "src").rfind(scale == 1 ? "fmt1:4x2:A0/50" : "fmt1:4x2", 0), 0u) << blits[0];
@@ -249,7 +200,7 @@ class ReaderTest : public BitmapTest {
     b.BeginPage();
     JBitmap source = bm;
     if (withPalette) source.paletteId = b.Palette(colours, bitfields);
-    const uint32_t at = b.Blit(WholeBlit(source, 1, 1));
+    const uint32_t at = b.Blit(WholeBitmapBlit(source, 1, 1));
     b.EndPage();
     bytes_ = b.Build();
     g_ = std::make_unique<velq::player::PlayerGlobals>();
@@ -417,7 +368,7 @@ TEST_F(BitmapTest, MalformedBitmapsFailCleanly) {
                 bm.bpp = 8;
                 bm.rows = {{1, 2, 3, 4}, {5, 6, 7, 8}};
                 c.spoil(b, bm);
-                b.Blit(WholeBlit(bm, 4, 2));
+                b.Blit(WholeBitmapBlit(bm, 4, 2));
               }),
               1);
     EXPECT_NE(debug_.find(c.rule), std::string::npos) << debug_;
