@@ -9,6 +9,7 @@
 #include "platform/base/internal/roots.h"
 #include "platform/base/internal/text.h"
 #include "platform/registry/internal/posix_io.h"
+#include "platform/spooler/internal/job_list.h"
 #include "platform/spooler/internal/printer_handle.h"
 #include "platform/spooler/internal/test_sinks.h"
 #include "platform/spooler/internal/write_observer.h"
@@ -132,6 +133,7 @@ PLATFORM_API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInf
 
     JobState job;
     job.id = id;
+    job.document = Wide(di.pDocName);
     DWORD err = ERROR_SUCCESS;
     const std::u16string output = Wide(di.pOutputFile);
     if (!output.empty() && output.back() != u':') {
@@ -154,6 +156,7 @@ PLATFORM_API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInf
       job.ino = st.st_ino;
     }
     obj->job = std::move(job);
+    RecordJobState(obj->folder, id, obj->job.document, obj->job.path, SpoolJobState::Started);
     return id;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -242,6 +245,7 @@ PLATFORM_API BOOL EndDocPrinter(HANDLE hPrinter) {
     DWORD err = ERROR_SUCCESS;
     const bool closed = CloseJobFile(job, &err);
     if (!closed && !aborted) RemoveJobOutput(job);  // its end may not have reached the disk
+    if (!aborted) ListJobEnd(*obj, job, !closed);
     job = JobState();
     if (aborted) {
       SetLastError(ERROR_PRINT_CANCELLED);
@@ -270,6 +274,7 @@ PLATFORM_API BOOL AbortPrinter(HANDLE hPrinter) {
     CloseJobFile(job, &err);
     RemoveJobOutput(job);
     job.aborted = true;
+    ListJobEnd(*obj, job, true);
     return TRUE;
   });
 }

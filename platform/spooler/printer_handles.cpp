@@ -9,6 +9,7 @@
 #include "platform/base/internal/roots.h"
 #include "platform/base/internal/text.h"
 #include "platform/registry/internal/posix_io.h"
+#include "platform/spooler/internal/job_list.h"
 #include "platform/spooler/internal/printer_handle.h"
 #include "platform/spooler/spooler.h"
 
@@ -50,6 +51,10 @@ bool CloseJobFile(JobState& job, DWORD* err) {
   }
   job.fd = -1;
   return ok;
+}
+
+void ListJobEnd(const PrinterObject& printer, const JobState& job, bool aborted) {
+  RecordJobState(printer.folder, job.id, job.document, job.path, aborted ? SpoolJobState::Aborted : SpoolJobState::Done);
 }
 
 void RemoveJobOutput(const JobState& job) {
@@ -123,6 +128,7 @@ PLATFORM_API BOOL ClosePrinter(HANDLE hPrinter) {
     std::lock_guard<std::mutex> lock(obj->mu);
     DWORD err = ERROR_SUCCESS;
     bool ok = CloseJobFile(obj->job, &err);
+    if (obj->job.id != 0 && !obj->job.aborted) ListJobEnd(*obj, obj->job, !ok);
     obj->job = JobState();
     if (!ok) {
       SetLastError(err);

@@ -21,7 +21,8 @@
 // WritePrinter writes every byte or fails with the reason (the bytes written so far in
 // *pcWritten). AbortPrinter ends the job, removes a "jobs" file or a named file the job created
 // (a file it reused stays), and later writes of that job fail with ERROR_PRINT_CANCELLED. An
-// EndDocPrinter whose closing of the file fails removes such a file as well.
+// EndDocPrinter whose closing of the file fails removes such a file as well. Every job is listed
+// in the printer's job list (job_list.h) from its start to its end.
 #pragma once
 
 #include "platform/base/devmode.h"

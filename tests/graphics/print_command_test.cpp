@@ -274,21 +274,22 @@ TEST_F(PrintCommandTest, PrinterOptionsAreStoredWithThePrinterAndDocumentOptions
   EXPECT_NE(r.out.find("duplex long edge"), std::string::npos) << r.out;
 }
 
-// A job whose settings ask for job finishing is refused with its own exit code, names what it was
-// given and leaves no output; a job of the same settings without finishing prints.
-TEST_F(PrintCommandTest, AJobThatAsksForFinishingIsRefused) {
-  for (const char* setting : {"iMultiImage=1", "1023=2"}) {
+// A job whose settings ask for job finishing is recorded and printed by the journal player's second
+// pass: four pages a sheet come out as one; a job of the same settings without finishing prints
+// directly.
+TEST_F(PrintCommandTest, AJobThatAsksForFinishingPrintsThroughTheSecondPass) {
+  for (const char* setting : {"iMultiImage=2", "1023=2"}) {
     SCOPED_TRACE(setting);
-    const Result r = Run({"--set", setting, "--output", "job.ps"});
-    EXPECT_EQ(r.code, 3) << r.out << r.err;
-    EXPECT_NE(r.err.find("ask for job finishing, which this system cannot hand off yet"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("iMultiImage (1023) = "), std::string::npos) << r.err;
-    EXPECT_FALSE(Exists(*scratch_ / "job.ps"));
+    const Result r = Run({"--set", setting, "--pages", "4", "--output", "job.ps"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("the journal player printed it as job"), std::string::npos) << r.out;
+    const velq::test::RenderResult sheet = velq::test::RenderPostScript(ReadFileBytes(*scratch_ / "job.ps"));
+    ASSERT_TRUE(sheet.run.ok()) << sheet.run.Transcript();
+    EXPECT_EQ(sheet.pages.size(), 1u);
   }
-  const Result help = Run({"--help"});
-  EXPECT_NE(help.out.find("3 the settings ask for"), std::string::npos) << help.out;
   const Result plain = Run({"--set", "iMultiImage=0", "--pages", "2", "--paper", "9", "--output", "plain.ps"});
   ASSERT_EQ(plain.code, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("journal"), std::string::npos) << plain.out;
   velq::test::JobExpectation e;
   e.pages = 2;
   velq::test::ExpectJob(ReadFileBytes(*scratch_ / "plain.ps"), e, "iMultiImage=0");

@@ -21,6 +21,7 @@
 #include "platform/base/internal/text.h"
 #include "platform/gdi/drawing.h"
 #include "platform/kernel/module.h"
+#include "platform/spooler/job_list.h"
 #include "platform/spooler/spooler.h"
 #include "player/player.h"
 #include "printui/instruction_page.h"
@@ -28,6 +29,7 @@
 #include "tests/support/ghostscript.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/print/job_settings.h"
+#include "tools/print/second_pass.h"
 
 namespace {
 
@@ -96,6 +98,13 @@ class HandOffTest : public ::testing::Test {
     return out;
   }
 
+  // The printer's job list.
+  static std::vector<velq::plat::SpoolJob> Jobs(const std::u16string& printer) {
+    std::vector<velq::plat::SpoolJob> jobs;
+    EXPECT_EQ(velq::plat::ReadPrinterJobList(printer, &jobs), ERROR_SUCCESS);
+    return jobs;
+  }
+
   // Waits until the file is gone, at most a minute; true when it went.
   static bool WaitGone(const std::string& file) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -113,10 +122,10 @@ class HandOffTest : public ::testing::Test {
 // A job of `pages` pages, each with a filled rectangle, on a DC of the printer; StartDocW names
 // `output`. After StartDocW, `between` runs with the DC and the journal files of the temporary
 // folder. The result of the end call (EndDoc, or AbortDoc when `abort`); -1 when a page call failed,
-// 0 when StartDocW failed.
+// 0 when StartDocW failed. *jobId gets StartDocW's job id when given.
 template <typename F>
 int PrintJob(const std::u16string& printer, std::vector<BYTE>& dm, const std::string& output, int pages, bool abort,
-             F between) {
+             F between, int* jobId = nullptr) {
   HDC hdc = CreateDCW(u"winspool", printer.c_str(), nullptr, reinterpret_cast<DEVMODEW*>(dm.data()));
   EXPECT_NE(hdc, nullptr) << GetLastError();
   if (hdc == nullptr) return 0;
@@ -126,7 +135,9 @@ int PrintJob(const std::u16string& printer, std::vector<BYTE>& dm, const std::st
   di.lpszDocName = u"Hand-off";
   di.lpszOutput = out.c_str();
   int result = 0;
-  if (StartDocW(hdc, &di) > 0) {
+  const int job = StartDocW(hdc, &di);
+  if (jobId != nullptr) *jobId = job;
+  if (job > 0) {
     between(hdc);
     bool pagesOk = true;
     for (int page = 0; page < pages; ++page) {
@@ -162,6 +173,7 @@ TEST_F(HandOffTest, ARecordedJobIsReplayedIntoTheApplicationsOutput) {
                                              : Forced();
     const std::string output = *scratch_ / (ToUtf8(printer.c_str()) + ".ps");
     std::string journal;
+    int job = 0;
     const int ended = PrintJob(printer, dm, output, 2, false, [&](HDC) {
       const std::vector<std::string> files = TempFiles();
       ASSERT_EQ(files.size(), 1u);
@@ -171,9 +183,24 @@ TEST_F(HandOffTest, ARecordedJobIsReplayedIntoTheApplicationsOutput) {
       ASSERT_EQ(stat(journal.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0600u);
       EXPECT_FALSE(fs::exists(output)) << "the recorded job goes into the journal";
-    });
+    }, &job);
     EXPECT_GT(ended, 0);
     ASSERT_FALSE(journal.empty());
+    // The player's job of the document, followed through the printer's job list.
+    const velq::print::PassResult pass = velq::print::FollowJob(printer, static_cast<DWORD>(job), "Hand-off", output, 60);
+    ASSERT_EQ(pass.pass, velq::print::SecondPass::Done);
+    EXPECT_EQ(pass.journal, journal);
+    const std::vector<velq::plat::SpoolJob> jobs = Jobs(printer);
+    ASSERT_EQ(jobs.size(), 2u) << "the recorded job and the replay";
+    EXPECT_EQ(jobs[0].id, static_cast<DWORD>(job));
+    EXPECT_EQ(jobs[0].output, journal);
+    EXPECT_EQ(jobs[1].id, pass.replayJob);
+    EXPECT_EQ(jobs[1].output, output);
+    for (const velq::plat::SpoolJob& j : jobs) {
+      EXPECT_EQ(j.document, "Hand-off");
+      EXPECT_EQ(j.state, velq::plat::SpoolJobState::Done) << j.id;
+    }
+    // Its last step, after its job's end, deletes the journal.
     ASSERT_TRUE(WaitGone(journal)) << "the player deletes the journal after its replay";
     const std::string stream = velq::test::ReadFileBytes(output);
     ASSERT_FALSE(stream.empty()) << "the replay prints into the application's output";
@@ -201,15 +228,19 @@ TEST_F(HandOffTest, WhatHappensToTheJournal) {
     bool recorded;    // a journal is made at StartDocW
     bool journalLeft; // the journal is still there when the end call returns
     bool output;      // the application's output file is written at once
+    velq::plat::SpoolJobState listed;  // the job's state in the printer's job list
     bool writesFail = false;  // the spooler's writes fail after 100 bytes: EndDoc fails
   };
+  using State = velq::plat::SpoolJobState;
   const Case cases[] = {
-      {"a plain job is not recorded", u"Q410", false, false, false, false, false, true},
-      {"an aborted job's journal is deleted", u"Q410", true, true, false, true, false, false},
-      {"a player that cannot start leaves no journal", u"NoPlayer", true, false, false, true, false, false},
+      {"a plain job is not recorded", u"Q410", false, false, false, false, false, true, State::Done},
+      {"an aborted job's journal is deleted", u"Q410", true, true, false, true, false, false, State::Aborted},
+      {"a player that cannot start leaves no journal", u"NoPlayer", true, false, false, true, false, false,
+       State::Done},
       {"an application's 15221 during the document changes nothing: aborted", u"Q410", true, true, true, true, false,
-       false},
-      {"a recording whose writes fail leaves no journal", u"Q410", true, false, false, true, false, false, true},
+       false, State::Aborted},
+      {"a recording whose writes fail leaves no journal", u"Q410", true, false, false, true, false, false,
+       State::Aborted, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,6 +253,7 @@ TEST_F(HandOffTest, WhatHappensToTheJournal) {
     if (c.writesFail) {
       ASSERT_TRUE(VelqSpoolSetFailingSink(c.printer, 100, ERROR_DISK_FULL));
     }
+    int job = 0;
     const int ended = PrintJob(c.printer, dm, output, 1, c.abort, [&](HDC hdc) {
       made = TempFiles();
       if (c.ownName) {
@@ -229,13 +261,19 @@ TEST_F(HandOffTest, WhatHappensToTheJournal) {
         ExtEscape(hdc, JFESC_SETJOURNALNAME, static_cast<int>(name.size() * 2),
                   reinterpret_cast<LPCSTR>(name.data()), 0, nullptr);
       }
-    });
+    }, &job);
     if (c.writesFail) VelqSpoolClearSink(c.printer);
     EXPECT_EQ(ended > 0, !c.writesFail);
     EXPECT_EQ(made.size(), c.recorded ? 1u : 0u);
     EXPECT_EQ(!TempFiles().empty(), c.journalLeft);
     EXPECT_EQ(fs::exists(output), c.output);
     EXPECT_EQ(velq::test::ReadFileBytes(other), otherBytes);
+    // The job as the printer lists it: into the journal when recorded, and nothing after it.
+    const std::vector<velq::plat::SpoolJob> jobs = Jobs(c.printer);
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_EQ(jobs.back().id, static_cast<DWORD>(job));
+    EXPECT_EQ(jobs.back().state, c.listed);
+    EXPECT_EQ(jobs.back().output == output, !c.recorded) << jobs.back().output;
   }
 }
 

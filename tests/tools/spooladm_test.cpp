@@ -81,6 +81,9 @@ TEST_F(SpoolAdmTest, BadCommandLinesAndFailuresHaveTheirExitCodes) {
       {{"set", "Office", "V", "hex", "abc"}, 2, "hexadecimal"},
       {{"set", "Office", "V", "float", "1.5"}, 2, "unknown value type"},
       {{"show", "Nobody"}, 1, "no such printer"},
+      {{"jobs"}, 2, "one printer name"},
+      {{"jobs", "Office", "extra"}, 2, "one printer name"},
+      {{"jobs", "Nobody"}, 1, "no such printer"},
       {{"remove", "Nobody"}, 1, "no such printer"},
       {{"set", "Nobody", "V", "dword", "1"}, 1, "no such printer"},
       {{"set", "Office", "V", "binary", "ABSENT/file"}, 1, "cannot read"},
@@ -165,6 +168,41 @@ TEST_F(SpoolAdmTest, AddListSetShowRemove) {
   EXPECT_EQ(removed.code, 0) << removed.err;
   EXPECT_EQ(Data("Office", u"Mask"), "<no printer>");
   EXPECT_EQ(Spool({"list"}).out, "Lab\tTOVAR QN-410 PS\tCOM2:\n");
+}
+
+// The jobs of a printer, as another process ran them: one line per job, oldest first, with the
+// document name's tab and newline written so that the line keeps its four fields.
+TEST_F(SpoolAdmTest, JobsListsThePrintersJobsOldestFirst) {
+  ASSERT_EQ(Add("Office").code, 0);
+  Result r = Spool({"jobs", "Office"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  std::u16string name = u"Office";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  struct Job {
+    std::u16string document;
+    const char* shown;
+    std::string output;
+    bool abort;
+  };
+  const Job jobs[] = {
+      {u"Report", "Report", *scratch_ / "report.ps", false},
+      {u"Tab\tand\nnewline", "Tab\\tand\\nnewline", *scratch_ / "second.ps", true},
+  };
+  std::string expected;
+  for (const Job& j : jobs) {
+    std::u16string doc = j.document, out = velq::plat::FromUtf8(j.output);
+    DOC_INFO_1W di{doc.data(), out.data(), nullptr};
+    const DWORD id = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&di));
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(j.abort ? AbortPrinter(h) : EndDocPrinter(h));
+    expected += std::to_string(id) + "\t" + j.shown + "\t" + j.output + "\t" + (j.abort ? "aborted" : "done") + "\n";
+  }
+  ClosePrinter(h);
+  r = Spool({"jobs", "office"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
 }
 
 }  // namespace

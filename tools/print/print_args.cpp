@@ -59,11 +59,18 @@ const char kUsage[] =
 
     "  --png PREFIX              also render the pages with Ghostscript to PREFIX-1.png, ...\n"
     "  --dpi N                   PNG resolution (default 72)\n"
+    "  --wait SECONDS            how long to wait for the journal player's replay of a job the\n"
+    "                            job-finishing core records (default 60)\n"
     "  --help                    this text\n"
     "\n"
-    "exit codes: 0 printed, 1 failed, 2 bad command line (also a model, paper, setting or\n"
-    "value that does not exist, or a model other than the printer's), 3 the settings ask for\n"
-    "job finishing, which this system cannot hand off yet\n";
+    "A job whose settings ask for job finishing (N-up, booklet, collation and the like, or\n"
+    "--set fEnableCharSubst=1) is recorded into a journal; at its end the journal player\n"
+    "prints it into the output file, and the command returns once that replay is done.\n"
+    "\n"
+    "exit codes: 0 printed (a recorded job: its replay is done), 1 failed, 2 bad command line\n"
+    "(also a model, paper, setting or value that does not exist, or a model other than the\n"
+    "printer's), 3 the journal player refused the recorded job's journal or aborted its replay,\n"
+    "4 the replay did not end within the wait\n";
 
 namespace {
 
@@ -141,10 +148,10 @@ ParseResult ParsePrintArgs(const std::vector<std::string>& args, PrintRequest* r
       r->imageFile = v;
       r->content = Content::Image;
     }
-    else if (opt == "--pages" || opt == "--copies" || opt == "--dpi" || opt == "--text-size") {
+    else if (opt == "--pages" || opt == "--copies" || opt == "--dpi" || opt == "--text-size" || opt == "--wait") {
       int n = 0;
-      const int low = opt == "--text-size" ? kTextSizeMin : 1;
-      const int high = opt == "--dpi" ? 2400 : opt == "--text-size" ? kTextSizeMax : 100000;
+      const int low = opt == "--text-size" ? kTextSizeMin : opt == "--wait" ? 0 : 1;
+      const int high = opt == "--dpi" ? 2400 : opt == "--text-size" ? kTextSizeMax : opt == "--wait" ? 86400 : 100000;
       if (!Number(v, low, high, &n)) {
         *why = opt + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not \"" + v +
                "\"";
@@ -153,6 +160,7 @@ ParseResult ParsePrintArgs(const std::vector<std::string>& args, PrintRequest* r
       (opt == "--pages"    ? r->pages
        : opt == "--copies" ? r->settings.copies
        : opt == "--dpi"    ? r->dpi
+       : opt == "--wait"   ? r->waitSeconds
                            : r->textSize) = n;
       if (opt == "--text-size") textSizeGiven = true;
     } else if (opt == "--set" || opt == "--printer-option") {

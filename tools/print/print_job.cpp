@@ -19,6 +19,7 @@
 #include "platform/spooler/spooler.h"
 #include "tools/print/ghostscript_png.h"
 #include "tools/print/page_image.h"
+#include "tools/print/second_pass.h"
 #include "tools/spooladm/spool_commands.h"
 
 namespace velq::print {
@@ -28,6 +29,8 @@ using plat::FromUtf8;
 using plat::ToUtf8;
 
 constexpr char16_t kGraphicsDll[] = u"Velq2t.DLL";
+// The family's printer interface DLL: it hands a recorded job's journal to the player.
+constexpr char16_t kInterfaceDll[] = u"Velq2t4.DLL";
 
 int Fail(std::ostream& err, const std::string& what) {
   err << "velq-print: " << what << "\n";
@@ -129,13 +132,16 @@ HANDLE OpenOrInstall(const std::u16string& printer, const _MCB* mcb, const std::
     return nullptr;
   }
   const std::u16string dir = FromUtf8(driverDir);
-  if (!VelqInstallPrinter(printer.c_str(), model.c_str(), dir.c_str(), kGraphicsDll, nullptr, nullptr, nullptr,
-                          &mcb->lpDefaultDM->dm)) {
+  // A folder without the printer interface DLL installs without one, as the spooler allows.
+  const bool withInterface = IsFile(driverDir + "/" + ToUtf8(kInterfaceDll));
+  if (!VelqInstallPrinter(printer.c_str(), model.c_str(), dir.c_str(), kGraphicsDll,
+                          withInterface ? kInterfaceDll : nullptr, nullptr, nullptr, &mcb->lpDefaultDM->dm)) {
     Fail(err, "cannot install printer \"" + ToUtf8(printer) + "\"", GetLastError());
     return nullptr;
   }
   out << "installed printer \"" << ToUtf8(printer) << "\" (model " << ToUtf8(model) << ", driver folder " << driverDir
-      << ", no printer interface DLL)\n";
+      << ", " << (withInterface ? "printer interface DLL " + ToUtf8(kInterfaceDll) : "no printer interface DLL")
+      << ")\n";
   if (!OpenPrinterW(name.data(), &h, &defaults)) {
     Fail(err, "cannot open printer \"" + ToUtf8(printer) + "\"", GetLastError());
     return nullptr;
@@ -202,7 +208,7 @@ std::string GdiFailure(const char* call) {
 // The job through the GDI client: a DC of the printer with the job's DEVMODE, the document and
 // its pages. Returns the job id, 0 on failure.
 int PrintThroughGdi(const std::u16string& printer, const std::vector<BYTE>& devmode, const PrintRequest& r,
-                    const std::string& output, std::string* error, bool* finishing) {
+                    const std::string& output, std::string* error) {
   PageImage image;
   if (r.content == Content::Image || (r.content == Content::Sample && r.pages > 1)) {
     if (!r.imageFile.empty()) {
@@ -223,10 +229,13 @@ int PrintThroughGdi(const std::u16string& printer, const std::vector<BYTE>& devm
   di.lpszOutput = out.c_str();
   int job = StartDocW(hdc, &di);
   if (job <= 0) {
-    // A job that the job-finishing core records is refused at StartDoc until its journal has a
-    // taker: the printer interface DLL that hands the journal over is not part of this system yet.
-    if (GetLastError() == ERROR_PRINT_CANCELLED) *finishing = true;
+    // A job the job-finishing core records needs a journal, which only the printer interface DLL
+    // names: on a printer without one the core refuses the document.
+    const bool cancelled = GetLastError() == ERROR_PRINT_CANCELLED;
     *error = GdiFailure("StartDocW");
+    if (cancelled)
+      *error += " (a job whose settings ask for job finishing needs a printer with the printer interface DLL " +
+                ToUtf8(kInterfaceDll) + ")";
     DeleteDC(hdc);
     return 0;
   }
@@ -365,29 +374,44 @@ int RunPrint(const PrintRequest& r, std::ostream& out, std::ostream& err) {
   const std::string output = Absolute(r.output);
   if (std::string problem = OutputProblem(output); !problem.empty())
     return Fail(err, "cannot write " + r.output + ": " + problem);
-  bool finishing = false;
-  const int job = PrintThroughGdi(printer, devmode, r, output, &why, &finishing);
+  const int job = PrintThroughGdi(printer, devmode, r, output, &why);
   if (job == 0) {
     // What a failed job left in the output is no print stream: it goes.
     struct stat st {};
     const bool gone = unlink(output.c_str()) == 0 || stat(output.c_str(), &st) != 0;
-    if (finishing) {
-      err << "velq-print: the job's settings ask for job finishing, which this system cannot hand off yet";
-      if (!report.applied.empty()) {
-        err << " (settings:";
-        for (const std::string& a : report.applied) err << " " << a << ";";
-        err << ")";
-      }
-      err << (gone ? "; no output is left at " + r.output : std::string()) << "\n";
-      return kExitFinishing;
-    }
     if (gone) why += "; no partial output is left at " + r.output;
     return Fail(err, why);
   }
+  const std::string head = "printed job " + std::to_string(job) + " \"" + r.document + "\" on \"" + ToUtf8(printer) +
+                           "\": " + std::to_string(r.pages) + (r.pages == 1 ? " page, " : " pages, ") +
+                           Summary(*reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  const PassResult pass = FollowJob(printer, static_cast<DWORD>(job), r.document, output, r.waitSeconds);
+  const std::string recorded = "recorded job " + std::to_string(job) + " into the journal " + pass.journal;
+  switch (pass.pass) {
+    case SecondPass::Direct:
+      out << head << "\n";
+      break;
+    case SecondPass::Done:
+      out << head << "\n" << recorded << "; the journal player printed it as job " << pass.replayJob << "\n";
+      break;
+    case SecondPass::Aborted:
+      err << "velq-print: " << recorded << "; the journal player's job " << pass.replayJob
+          << " of it was aborted\n";
+      return kExitReplayFailed;
+    case SecondPass::Refused:
+      err << "velq-print: " << recorded << "; the journal player refused it: the journal is gone and no job of the "
+          << "player printed it (nothing was written to " << r.output << ")\n";
+      return kExitReplayFailed;
+    case SecondPass::TimedOut:
+      err << "velq-print: " << recorded << "; the journal player's job did not end within " << r.waitSeconds
+          << (r.waitSeconds == 1 ? " second" : " seconds") << " (see --wait)\n";
+      return kExitWaitTimedOut;
+    case SecondPass::Unlisted:
+      return Fail(err, "job " + std::to_string(job) + " is not in the job list of printer \"" + ToUtf8(printer) +
+                           "\": whether it printed or was recorded cannot be told");
+  }
   struct stat st {};
   stat(output.c_str(), &st);
-  out << "printed job " << job << " \"" << r.document << "\" on \"" << ToUtf8(printer) << "\": " << r.pages
-      << (r.pages == 1 ? " page, " : " pages, ") << Summary(*reinterpret_cast<const DEVMODEW*>(devmode.data())) << "\n";
   out << "wrote " << output << " (" << st.st_size << " bytes)\n";
 
   if (!r.pngPrefix.empty()) {

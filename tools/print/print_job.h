@@ -1,7 +1,8 @@
 // The print command's work: a printer of the chosen model (installed on first use under the
-// model's device name, with the family's driver folder and no printer interface DLL), the job's
+// model's device name, with the family's driver folder and its printer interface DLL), the job's
 // settings built with the model layer, the job printed through the GDI client as an application
-// prints it, and, when asked, its pages rendered to PNG by Ghostscript.
+// prints it (a job the job-finishing core records is followed to the end of its replay by the
+// journal player), and, when asked, its pages rendered to PNG by Ghostscript.
 #pragma once
 
 #include <ostream>
@@ -16,7 +17,8 @@ namespace velq::print {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitFinishing = 3;  // the settings ask for job finishing, which cannot be handed off yet
+constexpr int kExitReplayFailed = 3;  // the player refused the recorded job's journal or aborted its replay
+constexpr int kExitWaitTimedOut = 4;  // the replay did not end within the wait
 
 constexpr char kDefaultModel[] = "TOVAR QN-410 PS";
 
@@ -34,12 +36,14 @@ struct PrintRequest {
   int textSize = kTextPageSize;  // with Content::Text: the lines' size in points
   std::string imageFile;  // with Content::Image: a PNG in place of the generated photo
   JobSettings settings;
+  int waitSeconds = 60;  // how long a recorded job's replay is waited for
 };
 
 // The driver folder of family A that a build puts beside the program (<bin>/../drivers/Velq2t).
 std::string DefaultDriverDir();
 
-// Prints the job; what was done goes to out, complaints to err. kExitOk or kExitFailure.
+// Prints the job; what was done goes to out, complaints to err. kExitOk, kExitFailure, kExitUsage,
+// or for a recorded job kExitReplayFailed and kExitWaitTimedOut.
 int RunPrint(const PrintRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace velq::print

@@ -10,6 +10,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/internal/text.h"
+#include "platform/spooler/job_list.h"
 #include "platform/spooler/spooler.h"
 #include "tools/spooladm/spool_values.h"
 
@@ -34,6 +35,10 @@ constexpr char kUsage[] =
     "      The printer interface DLL gets its printer event once the printer is installed.\n"
     "  list\n"
     "      one line per printer: name, model and port, separated by tabs\n"
+    "  jobs PRINTER\n"
+    "      the printer's last jobs, oldest first, one line per job: id, document name, output\n"
+    "      file and state (started, done or aborted), separated by tabs; a backslash, tab,\n"
+    "      newline or other control character in a name is written as \\\\, \\t, \\n, \\r or \\xHH\n"
     "  remove PRINTER\n"
     "      delete the printer and everything it holds\n"
     "  show PRINTER\n"
@@ -173,6 +178,15 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   return kExitOk;
 }
 
+int Jobs(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) return Usage(err, "jobs takes one printer name");
+  std::vector<plat::SpoolJob> jobs;
+  const DWORD rc = plat::ReadPrinterJobList(FromUtf8(args[1]), &jobs);
+  if (rc != ERROR_SUCCESS) return Failure(err, "cannot read the jobs of printer \"" + args[1] + "\"", rc);
+  for (const plat::SpoolJob& job : jobs) out << plat::FormatJobLine(job) << "\n";
+  return kExitOk;
+}
+
 int Remove(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) return Usage(err, "remove takes one printer name");
   HANDLE h = OpenByName(args[1], PRINTER_ALL_ACCESS, err);
@@ -308,6 +322,7 @@ int RunSpoolCommand(const std::vector<std::string>& argsIn, std::ostream& out, s
   const std::string& cmd = args[0];
   if (cmd == "add") return Add(args, out, err);
   if (cmd == "list") return List(args, out, err);
+  if (cmd == "jobs") return Jobs(args, out, err);
   if (cmd == "remove") return Remove(args, out, err);
   if (cmd == "show") return Show(args, out, err);
   if (cmd == "set") return Set(args, out, err);

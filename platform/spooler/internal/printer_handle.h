@@ -14,6 +14,7 @@ namespace velq::plat::spool {
 
 struct JobState {
   DWORD id = 0;         // 0: no job
+  std::u16string document;  // the document's name, for the job list
   int fd = -1;          // the output file while the job runs
   std::string path;     // the output file
   bool ownFile = false; // a file of the printer's jobs folder
@@ -42,6 +43,8 @@ std::shared_ptr<PrinterObject> LookupPrinter(HANDLE h);
 // Ends the running job of a handle whose mutex is held: closes the output file. False with *err
 // when closing reported a failure.
 bool CloseJobFile(JobState& job, DWORD* err);
+// Marks the job done or aborted in the printer's job list.
+void ListJobEnd(const PrinterObject& printer, const JobState& job, bool aborted);
 // Removes the output file of a job that did not complete, when the job owns it: a file of the
 // jobs folder, or a named file the job created. A file the job reused stays.
 void RemoveJobOutput(const JobState& job);

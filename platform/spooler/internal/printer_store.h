@@ -3,6 +3,7 @@
 //       printer                the printer's settings (a value store: name, driver, files, port, DEVMODE)
 //       data                   the printer data (a value store)
 //       jobs/<id>.prn          output of jobs whose port is not a file
+//       joblist                the printer's last jobs (job_list.h), under "joblist.lock"
 //   drivers/                   the printer driver directory
 //   .jobid                     the last job id (under ".jobid.lock")
 // Names in printers/ that begin with "." are installs and removals in progress. Every folder and
