@@ -20,6 +20,7 @@
 #include "tests/platform/gdi_scene.h"
 #include "tests/player/confined_play.h"
 #include "tests/player/journal_mutation.h"
+#include "tests/player/player_fixture.h"
 #include "tests/road/road_fixture.h"
 #include "tests/support/cyrillic_font.h"
 #include "tests/support/debug_capture.h"
@@ -45,16 +46,6 @@ struct Seed {
   ByteVec bytes;
 };
 
-// A job-finishing record that asks for no arrangement.
-velq::test::JJobFinish Plain() {
-  velq::test::JJobFinish jf;
-  jf.wLayoutType = 1;
-  jf.wNupColumns = 1;
-  jf.wNupRows = 1;
-  jf.wJobFinishFlags = 0;
-  return jf;
-}
-
 // The builder's journals, each naming the recording printer and the output file "out.prn" of the
 // working folder.
 std::vector<Seed> BuilderSeeds() {
@@ -62,7 +53,7 @@ std::vector<Seed> BuilderSeeds() {
   doc.printer = kPlayer;
   doc.output = u"out.prn";
   doc.document = u"Seed";
-  auto start = [&](const velq::test::JJobFinish& jf = Plain()) {
+  auto start = [&](const velq::test::JJobFinish& jf = velq::test::PlainJobFinish()) {
     JournalBuilder b;
     b.DocHead(doc);
     b.JobFinish(jf);
@@ -74,7 +65,7 @@ std::vector<Seed> BuilderSeeds() {
     d.escapes = {{4568, {1, 2}}};
     JournalBuilder b;
     b.DocHead(d);
-    b.JobFinish(Plain());
+    b.JobFinish(velq::test::PlainJobFinish());
     b.BeginPage();
     b.Escape(15005, {1, 2, 3});
     b.Escape(514, {1, 0, 0, 0, 1, 0});
@@ -159,7 +150,7 @@ std::vector<Seed> BuilderSeeds() {
     out.push_back({"text", b.Build()});
   }
   {  // A booklet of five pages.
-    velq::test::JJobFinish jf = Plain();
+    velq::test::JJobFinish jf = velq::test::PlainJobFinish();
     jf.wBooklet = 1;
     jf.wSignaturePages = 4;
     JournalBuilder b = start(jf);
@@ -171,7 +162,7 @@ std::vector<Seed> BuilderSeeds() {
     out.push_back({"booklet", b.Build()});
   }
   {  // Collated 4-up with borders, instruction pages and a new sheet at a paper change.
-    velq::test::JJobFinish jf = Plain();
+    velq::test::JJobFinish jf = velq::test::PlainJobFinish();
     jf.wLayoutType = 3;
     jf.wNupColumns = 2;
     jf.wNupRows = 2;
