@@ -1,8 +1,9 @@
 // Journals recorded on the road (an application's drawing through the GDI client and the family-A
-// driver into the hand-off module's journal) and builder journals of every record kind, played
-// into the recording printer: each plays whole, and mutated copies never crash the player, never
-// change the journal file and leave no output when they fail. The seed test also writes the
-// journals into the folder that VELQ_FUZZ_SEEDS names, as the seeds of the player's fuzz target.
+// driver into the hand-off module's journal) and builder journals of the other record kinds and
+// arrangements, played into the recording printer: each plays whole, and mutated copies never crash
+// the player, never change the journal file and leave no output when they fail. The seed test also
+// writes the journals into the folder that VELQ_FUZZ_SEEDS names, as the seeds of the player's
+// fuzz target.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,8 +25,8 @@
 #include "tests/road/road_fixture.h"
 #include "tests/support/cyrillic_font.h"
 #include "tests/support/debug_capture.h"
-#include "tests/support/truetype_writer.h"
 #include "tests/support/journal_builder.h"
+#include "tests/support/truetype_writer.h"
 
 namespace {
 
