@@ -1,7 +1,10 @@
 // One play of a journal file as the player's threads play a job (open, trailer check, loading, the
 // record loop, the report, the clean-up) on this thread, for journals from outside such as mutated
-// ones: the output the job may write is kept inside the working folder. A journal whose document
-// header names an output in another folder (a name with a separator) is not played.
+// ones: the output the job may write is kept inside the working folder, and the job's length is
+// bounded. A journal whose document header names an output in another folder (a name with a
+// separator) is not played; a job whose plan holds more sides than the bound (a count of copies or
+// repeats from the journal may ask for up to a million) is stopped as a closed player window stops
+// it, before its first side.
 #pragma once
 
 #include <sys/stat.h>
@@ -32,12 +35,20 @@ inline std::string OutputLeaf(const journal::DocHead& d) {
 
 struct ConfinedPlay {
   bool refused = false;        // the header names an output in another folder: nothing was played
+  bool stopped = false;        // the plan held more sides than the bound: the play was stopped
   int32_t error = 0;           // the player's error code
   std::string output;          // the file of the working folder the job wrote to ("" for the port)
   bool outputExisted = false;  // that file was there before the play
 };
 
-inline ConfinedPlay PlayConfined(const char* path) {
+// The sides of the job's plan, every copy and repeat counted.
+inline uint64_t PlannedSides(const player::PlayerGlobals& g) {
+  uint64_t n = 0;
+  for (const player::PhysicalPage* p = g.lpPhysPages; p != nullptr; p = p->next) ++n;
+  return n;
+}
+
+inline ConfinedPlay PlayConfined(const char* path, uint64_t maxSides) {
   ConfinedPlay out;
   player::PlayerGlobals g;
   g.lpszJournal = path;
@@ -60,7 +71,17 @@ inline ConfinedPlay PlayConfined(const char* path) {
   }
   struct stat st;
   out.outputExisted = !out.output.empty() && lstat(out.output.c_str(), &st) == 0;
-  while (g.iError == 0 && player::PlayerDone(&g) == 0) player::PlayTheNextRecord(&g);
+  bool planChecked = false;
+  while (g.iError == 0 && player::PlayerDone(&g) == 0) {
+    player::PlayTheNextRecord(&g);
+    if (!planChecked && g.fDocHeadSeen) {
+      planChecked = true;
+      if (PlannedSides(g) > maxSides) {
+        out.stopped = true;
+        g.fStopRequest = true;
+      }
+    }
+  }
   if (g.iError != 0) player::jfReportError(&g, g.iError);
   player::CleanUp(&g);
   out.error = g.iError;

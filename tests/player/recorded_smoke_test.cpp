@@ -41,6 +41,8 @@ namespace jn = velq::journal;
 // edit of the smoke's apart.
 constexpr char16_t kRecorder[] = u"Z";
 constexpr char16_t kPlayer[] = u"P";
+// Longer jobs (an edit may ask for thousands of copies) are stopped before their first side.
+constexpr uint64_t kMaxSides = 200;
 
 struct Seed {
   std::string name;
@@ -339,7 +341,7 @@ class RecordedSmokeTest : public velq::test::RoadTest {
     unlink("out.prn");
     EXPECT_TRUE(velq::test::WriteFileBytes("job.jnl", std::string(bytes.begin(), bytes.end())));
     velq::test::DebugCapture capture;
-    velq::test::ConfinedPlay play = velq::test::PlayConfined("job.jnl");
+    velq::test::ConfinedPlay play = velq::test::PlayConfined("job.jnl", kMaxSides);
     debug_ = capture.text();
     if (play.output.empty()) play.output = port_;
     return play;
@@ -360,6 +362,7 @@ TEST_F(RecordedSmokeTest, SeedJournalsPlayWholeOnTheRecordingPrinter) {
     SCOPED_TRACE(s.name);
     const velq::test::ConfinedPlay play = Play(s.bytes);
     EXPECT_FALSE(play.refused);
+    EXPECT_FALSE(play.stopped);
     EXPECT_EQ(play.error, 0) << debug_;
     EXPECT_EQ(access(play.output.c_str(), F_OK), 0) << "the job's output " << play.output;
     if (folder != nullptr && *folder != 0) {
@@ -367,6 +370,35 @@ TEST_F(RecordedSmokeTest, SeedJournalsPlayWholeOnTheRecordingPrinter) {
                                              std::string(s.bytes.begin(), s.bytes.end())));
     }
   }
+}
+
+// 30,000 collated copies of three pages 4-up plan a side for each copy; the play is stopped before
+// the first, as a closed window stops it, and ends as a cancelled job with nothing left behind.
+TEST_F(RecordedSmokeTest, AJobOfThousandsOfCopiesStopsCleanlyBeforeItsFirstSide) {
+  velq::test::JDocHead doc;
+  doc.printer = kPlayer;
+  doc.output = u"out.prn";
+  doc.devmode[86] = 30000 & 0xFF;  // dmCopies
+  doc.devmode[87] = 30000 >> 8;
+  velq::test::JJobFinish jf = velq::test::PlainJobFinish();
+  jf.wLayoutType = 3;
+  jf.wNupColumns = 2;
+  jf.wNupRows = 2;
+  jf.wJobFinishFlags = 0x40 | 0x01;  // N-up, collated
+  JournalBuilder b;
+  b.DocHead(doc);
+  b.JobFinish(jf);
+  for (int i = 0; i < 3; ++i) {
+    b.BeginPage();
+    b.EndPage();
+  }
+  const ByteVec journal = b.Build();
+  const velq::test::ConfinedPlay play = Play(journal);
+  EXPECT_TRUE(play.stopped);
+  EXPECT_EQ(play.error, 2) << debug_;
+  EXPECT_NE(debug_.find("stop:"), std::string::npos) << debug_;
+  EXPECT_NE(access("out.prn", F_OK), 0);
+  EXPECT_EQ(velq::test::ReadFileBytes("job.jnl"), std::string(journal.begin(), journal.end()));
 }
 
 TEST_F(RecordedSmokeTest, MutatedRecordedJournalsNeverCrashAndLoseNothing) {

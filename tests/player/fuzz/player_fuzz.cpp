@@ -29,6 +29,11 @@ std::string g_play;     // the folder the player works in
 std::string g_journal;  // the input's file
 std::string g_port;     // the printer's port file
 
+// The longest job played: a journal may ask for many copies of its sides, which are printed, and
+// take their time, as they should; beyond this many sides the play is stopped as a closed window
+// stops it, so that the per-input time limit finds loops rather than long jobs.
+constexpr uint64_t kMaxSides = 500;
+
 [[noreturn]] void Die(const std::string& what) {
   std::fprintf(stderr, "player_fuzz: %s\n", what.c_str());
   std::abort();
@@ -108,7 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteAll(g_journal, data, size);
   unlink(g_port.c_str());
-  const velq::test::ConfinedPlay play = velq::test::PlayConfined(g_journal.c_str());
+  const velq::test::ConfinedPlay play = velq::test::PlayConfined(g_journal.c_str(), kMaxSides);
   if (play.refused) return -1;  // not kept in the corpus
   Require(play.error == 0 || play.error == 1 || play.error == 2, "an error code outside 0, 1 and 2");
   const std::string after = ReadAll(g_journal);
