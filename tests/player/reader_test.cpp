@@ -5,6 +5,7 @@
 #include <random>
 #include <regex>
 
+#include "tests/player/journal_mutation.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/cyrillic_font.h"
 
@@ -425,15 +426,7 @@ TEST_F(PlayerTest, MutatedJournalsNeverCrashAndLoseNothing) {
   std::mt19937 rng(20261219);
   for (int round = 0; round < 300; ++round) {
     ByteVec j = seeds[static_cast<size_t>(round) % seeds.size()];
-    const int edits = 1 + static_cast<int>(rng() % 4);
-    for (int e = 0; e < edits; ++e) {
-      const size_t at = rng() % j.size();
-      switch (rng() % 3) {
-        case 0: j[at] = static_cast<uint8_t>(rng()); break;
-        case 1: j[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
-        default: j[at] = static_cast<uint8_t>(j[at] + 1); break;
-      }
-    }
+    velq::test::MutateJournal(j, rng);
     SCOPED_TRACE(round);
     const std::string path = Write(j);
     const int32_t error = Play(path);

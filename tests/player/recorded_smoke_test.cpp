@@ -1,0 +1,427 @@
+// Journals recorded on the road (an application's drawing through the GDI client and the family-A
+// driver into the hand-off module's journal) and builder journals of the other record kinds and
+// arrangements, played into the recording printer: each plays whole, and mutated copies never crash
+// the player, never change the journal file and leave no output when they fail. The seed test also
+// writes the journals into the folder that VELQ_FUZZ_SEEDS names, as the seeds of the player's
+// fuzz target.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "finishing/journal/records.h"
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/dc_state.h"
+#include "platform/gdi/drawing.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/paths.h"
+#include "platform/gdi/text.h"
+#include "tests/platform/gdi_scene.h"
+#include "tests/player/confined_play.h"
+#include "tests/player/journal_mutation.h"
+#include "tests/player/player_fixture.h"
+#include "tests/road/road_fixture.h"
+#include "tests/support/cyrillic_font.h"
+#include "tests/support/debug_capture.h"
+#include "tests/support/journal_builder.h"
+#include "tests/support/truetype_writer.h"
+
+namespace {
+
+using velq::test::ByteVec;
+using velq::test::JournalBuilder;
+using velq::test::RoadDc;
+namespace fs = std::filesystem;
+namespace jn = velq::journal;
+
+// The family-A printer the road records on, and the recording printer the journals are played on:
+// names of one length, so that record 1 is turned from the one to the other in place, and not one
+// edit of the smoke's apart.
+constexpr char16_t kRecorder[] = u"Z";
+constexpr char16_t kPlayer[] = u"P";
+// Longer jobs (an edit may ask for thousands of copies) are stopped before their first side.
+constexpr uint64_t kMaxSides = 200;
+
+struct Seed {
+  std::string name;
+  ByteVec bytes;
+};
+
+// The builder's journals, each naming the recording printer and the output file "out.prn" of the
+// working folder.
+std::vector<Seed> BuilderSeeds() {
+  velq::test::JDocHead doc;
+  doc.printer = kPlayer;
+  doc.output = u"out.prn";
+  doc.document = u"Seed";
+  auto start = [&](const velq::test::JJobFinish& jf = velq::test::PlainJobFinish()) {
+    JournalBuilder b;
+    b.DocHead(doc);
+    b.JobFinish(jf);
+    return b;
+  };
+  std::vector<Seed> out;
+  {  // Escapes before the document and in pages, a debug record, an object's end.
+    velq::test::JDocHead d = doc;
+    d.escapes = {{4568, {1, 2}}};
+    JournalBuilder b;
+    b.DocHead(d);
+    b.JobFinish(velq::test::PlainJobFinish());
+    b.BeginPage();
+    b.Escape(15005, {1, 2, 3});
+    b.Escape(514, {1, 0, 0, 0, 1, 0});
+    b.Debug({1, 2}, {3});
+    b.DestroyObject(12, 0);
+    b.EndPage();
+    b.BeginPage(8, 2, velq::test::MarkedDevmode(8, 2));
+    b.EndPage();
+    out.push_back({"escapes", b.Build()});
+  }
+  {  // Brushes and pens of every kind, clips of kinds 1, 3 and 5, paths in random forms.
+    JournalBuilder b = start();
+    b.PathVariety(11);
+    b.BeginPage();
+    const uint32_t hatch = b.HatchBrush(0x0000FF, 0x00FF00, 5);
+    const uint32_t hollow = b.HollowBrush();
+    const uint32_t pen = b.GeometricPen(hatch, 0x10000 | 0x2000 | 0x200, 6, 10, {3, 1});
+    const uint32_t cosmetic = b.CosmeticPen(1, 0x12, 1, 0xFF0000);
+    velq::test::JPathRecord p;
+    p.flags = 3;
+    p.penId = pen;
+    p.brush = hatch;
+    p.path.subpaths = {{0x01, {{160, 160}, {800, 160}, {800, 900}}}, {0x18, {{900, 1000}, {950, 1100}, {1000, 1200}}}};
+    p.clip = {3, {{0, 0, 40, 40}, {50, 50, 90, 90}}, {}};
+    b.Path(p);
+    p.penId = cosmetic;
+    p.brush = hollow;
+    p.clip = {5, {}, {}};
+    p.clip.path.subpaths = {{0x0B, {{0, 0}, {1600, 0}, {0, 1600}}}};
+    b.Path(p);
+    p.penId = 0;
+    p.brush = 0x80123456;
+    p.clip = {1, {{10, 10, 70, 70}}, {}};
+    b.Path(p);
+    b.EndPage();
+    out.push_back({"vector", b.Build()});
+  }
+  {  // Bitmaps: with a palette, without, stretched, through a clip, and a pattern brush.
+    JournalBuilder b = start();
+    b.BeginPage();
+    velq::test::JBitmap mono{8, 2, 1, 0, b.Palette({0x00FF0000, 0x00FFFFFF}), {{0xF0}, {0x0F}}, {}};
+    velq::test::JBlit blit;
+    blit.dst = {10, 20, 16, 4};
+    blit.src = {0, 0, 8, 2};
+    blit.source = mono;
+    b.Blit(blit);
+    velq::test::JBitmap rgb{2, -2, 24, 0, 0, {{0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 255, 255, 255, 0, 0}}, {}};
+    blit.dst = {40, 20, 40, 30};
+    blit.src = {0, 0, 2, 2};
+    blit.source = rgb;
+    blit.clip = {1, {{45, 25, 70, 45}}, {}};
+    b.Blit(blit);
+    velq::test::JBlit fill;
+    fill.rop = 0xF0F0;
+    fill.brush = b.PatternBrush(mono);
+    fill.dst = {5, 60, 32, 32};
+    b.Blit(fill);
+    b.EndPage();
+    out.push_back({"bitmaps", b.Build()});
+  }
+  {  // Text: a TrueType face, an opaque rectangle, glyph indexes, a device font, an embedded face.
+    JournalBuilder b = start();
+    b.BeginPage();
+    const velq::test::JFont small{.transform = {0.01f, 0, 0, 0.01f, 0, 0}, .face = u"DejaVu Sans"};
+    const uint32_t font = b.Font(small);
+    b.Text({.fontId = font, .x = 100, .y = 200, .foreground = 0x0000FF, .chars = u"AB", .advances = {30, 1}});
+    b.Text({.fontId = font, .x = 100, .y = 300, .opaque = 0x00FF00, .flags = 9, .opaqueRect = {90, 280, 200, 310},
+            .chars = u"C", .advances = {1}});
+    b.Text({.fontId = font, .x = 10, .y = 40, .accel = 0x100, .chars = u"\x24\x25", .advances = {12, 1}});
+    const uint32_t device = b.Font({.deviceFont = 1, .face = u"Courier", .subst = {0x2022, 0x41, 0x2019}});
+    b.Text({.fontId = device, .x = 50, .y = 400, .chars = u"\x2022" u"A", .advances = {20, 1}});
+    b.EndPage();
+    b.BeginPage();
+    const std::string face = velq::test::MakeCyrillicOnlyFont(u"VelqSeedCyr");
+    velq::test::JFont embedded = small;
+    embedded.embeddedFont = b.EmbeddedFont(ByteVec(face.begin(), face.end()));
+    embedded.face = u"VelqSeedCyr";
+    embedded.charSet = 204;
+    const uint32_t cyr = b.Font(embedded);
+    b.Text({.fontId = cyr, .x = 100, .y = 200, .chars = u"\u0416\u0418", .advances = {30, 1}});
+    b.EndPage();
+    out.push_back({"text", b.Build()});
+  }
+  {  // A booklet of five pages.
+    velq::test::JJobFinish jf = velq::test::PlainJobFinish();
+    jf.wBooklet = 1;
+    jf.wSignaturePages = 4;
+    JournalBuilder b = start(jf);
+    for (int i = 0; i < 5; ++i) {
+      b.BeginPage();
+      b.Escape(15005, {static_cast<uint8_t>(i)});
+      b.EndPage();
+    }
+    out.push_back({"booklet", b.Build()});
+  }
+  {  // Collated 4-up with borders, instruction pages and a new sheet at a paper change.
+    velq::test::JJobFinish jf = velq::test::PlainJobFinish();
+    jf.wLayoutType = 3;
+    jf.wNupColumns = 2;
+    jf.wNupRows = 2;
+    jf.wJobFinishFlags = 0x40 | 0x80 | 0x01;
+    jf.wBorderKind = 0x101;
+    jf.wLineStyle = 2;
+    jf.wLineWidth = 1;
+    jf.wPageChangeMode = 0x002;
+    jf.bInstructionPages = 1;
+    JournalBuilder b = start(jf);
+    b.BeginPage();
+    b.EndPage();
+    b.BeginPage();
+    b.EndPage();
+    b.BeginPage(8, 1, velq::test::MarkedDevmode(8, 1));
+    b.EndPage();
+    out.push_back({"nup", b.Build()});
+  }
+  return out;
+}
+
+// The TrueType face of the recorded text: a few letters of DejaVu Sans, which the journal carries
+// in a few kilobytes.
+constexpr char16_t kFace[] = u"VelqSeedSans";
+constexpr char16_t kFaceChars[] = u" Seit0123456789\u00e9\u00df";
+
+// Text in that face and a Bezier outline filled and stroked, beside the GDI scene.
+void DrawTextAndCurve(HDC hdc, int page) {
+  LOGFONTW lf{};
+  lf.lfHeight = -40;
+  lf.lfWeight = FW_NORMAL;
+  const std::u16string face = kFace;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, face.c_str(), face.size() + 1);
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(hdc, font);
+  SetTextColor(hdc, 0x0000C0);
+  const std::u16string text = u"Seite " + std::u16string(1, static_cast<char16_t>(u'0' + page)) + u" \u00e9\u00df";
+  ExtTextOutW(hdc, 40, 700, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+  SelectObject(hdc, old);
+  DeleteObject(font);
+  const POINT curve[] = {{400, 600}, {500, 450}, {650, 750}, {760, 600}};
+  HBRUSH brush = CreateHatchBrush(HS_DIAGCROSS, 0x008000);
+  old = SelectObject(hdc, brush);
+  BeginPath(hdc);
+  PolyBezier(hdc, curve, 4);
+  LineTo(hdc, 400, 600);
+  EndPath(hdc);
+  StrokeAndFillPath(hdc);
+  SelectObject(hdc, old);
+  DeleteObject(brush);
+}
+
+class RecordedSmokeTest : public velq::test::RoadTest {
+ protected:
+  void SetUp() override {
+    RoadTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(InstallCopy(kRecorder, *scratch_ / "recorder", ""));
+    // The recording printer, its port a file of the working folder.
+    const std::string dir = *scratch_ / "player";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::error_code ec;
+    fs::copy_file(VELQ_TEST_MODULE_DIR "/GdiTraceDrv.DLL", dir + "/TraceDrv.DLL", ec);
+    fs::copy_file(VELQ_TEST_MODULE_DIR "/GdiTraceUi.DLL", dir + "/TraceUi.DLL", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    port_ = *scratch_ / "port.prn";
+    ASSERT_TRUE(VelqInstallPrinter(kPlayer, u"Trace Model", velq::plat::FromUtf8(dir).c_str(), u"TraceDrv.DLL",
+                                   u"TraceUi.DLL", nullptr, velq::plat::FromUtf8(port_).c_str(), nullptr));
+    // Outputs that journals name are files of the working folder.
+    // The text's face, added for this process.
+    std::string dejavu = velq::test::ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_FALSE(dejavu.empty());
+    face_ = velq::plat::FromUtf8(*scratch_ / "seedsans.ttf");
+    ASSERT_TRUE(velq::test::WriteFileBytes(velq::plat::ToUtf8(face_),
+                                           velq::test::TrueTypeFont::Parse(dejavu).Subset(kFaceChars, kFace).Write()));
+    ASSERT_GT(AddFontResourceW(face_.c_str()), 0);
+    cwd_ = fs::current_path(ec);
+    ASSERT_EQ(chdir(scratch_->path().c_str()), 0);
+  }
+  void TearDown() override {
+    if (!face_.empty()) RemoveFontResourceW(face_.c_str());
+    if (!cwd_.empty()) {
+      EXPECT_EQ(chdir(cwd_.c_str()), 0);
+    }
+    RoadTest::TearDown();
+  }
+
+  // The journal of a job drawn by draw on the recorder with those settings, turned to the
+  // recording printer; the handed file is removed.
+  ByteVec Record(const std::vector<velq::print::Assignment>& options, const std::function<void(HDC)>& draw) {
+    unlink(tracePath_.c_str());
+    {
+      RoadDc dc{CreateDC(Devmode(options), kRecorder)};
+      EXPECT_NE(dc.hdc, nullptr);
+      if (dc.hdc == nullptr) return {};
+      draw(dc.hdc);
+    }
+    const std::string path = HandedJournal();
+    EXPECT_FALSE(path.empty()) << "no journal handed over";
+    if (path.empty()) return {};
+    ByteVec file = Bytes(path);
+    fs::remove(path);
+    EXPECT_EQ(velq::test::JournalLint(file, true), "");
+    Retarget(file);
+    return file;
+  }
+  // Record 1's printer name, the recorder's, becomes the recording printer's.
+  static void Retarget(ByteVec& file) {
+    jn::Journal j;
+    jn::ParseError err;
+    ASSERT_TRUE(jn::OpenJournal(file, j, &err)) << err.rule;
+    jn::Record r;
+    const jn::ParseContext ctx{j.bytes, j.trailer.bitmapListPos != 0 ? &j.bitmapSizes : nullptr};
+    ASSERT_TRUE(jn::ParseRecord(ctx, 0, j.trailerPos, r, &err)) << err.rule;
+    ASSERT_EQ(r.type, jn::JR_DOCHEAD);
+    const jn::Bytes name = r.doc.strings[1];
+    ASSERT_EQ(name.size(), 2u);
+    ASSERT_EQ(name[0], kRecorder[0]);
+    file[static_cast<size_t>(name.data() - file.data())] = static_cast<uint8_t>(kPlayer[0]);
+  }
+
+  // A document of pages pages, each the GDI scene scaled by 3 with text and a curve.
+  static void DrawScenes(HDC hdc, int pages) {
+    const velq::test::TestDib dib = velq::test::scene::SceneDib();
+    HBITMAP pattern = velq::test::scene::ScenePattern(hdc);
+    ASSERT_GT(StartDoc(hdc), 0) << GetLastError();
+    for (int i = 1; i <= pages; ++i) {
+      ASSERT_GT(StartPage(hdc), 0) << GetLastError();
+      const int saved = SaveDC(hdc);
+      SetMapMode(hdc, MM_ANISOTROPIC);
+      SetWindowExtEx(hdc, 1, 1, nullptr);
+      SetViewportExtEx(hdc, 3, 3, nullptr);
+      SetViewportOrgEx(hdc, 60, 60, nullptr);
+      velq::test::scene::DrawScene(hdc, pattern, dib);
+      RestoreDC(hdc, saved);
+      DrawTextAndCurve(hdc, i);
+      ASSERT_GT(EndPage(hdc), 0) << GetLastError();
+    }
+    ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
+    DeleteObject(pattern);
+  }
+
+  // Journals recorded here: boxes 2-up, the scene 9-up with separator lines and in reverse
+  // order, fitted to the paper, and forced through the journal with plain settings.
+  std::vector<Seed> RecordedSeeds() {
+    const struct {
+      const char* name;
+      std::vector<velq::print::Assignment> options;
+      bool scene;
+      int pages;
+    } jobs[] = {
+        {"recorded-boxes-2up", {{"iMultiImage", "1"}}, false, 3},
+        {"recorded-scene-9up-lines", {{"iMultiImage", "5"}, {"fMultiSeparatorLines", "1"}}, true, 2},
+        {"recorded-scene-reverse", {{"iMultiImage", "1"}, {"PrintOrder", "1"}}, true, 3},
+        {"recorded-scene-fit", {{"iPageSizeCheckBox", "1"}}, true, 1},
+        {"recorded-scene-subst", {{"fEnableCharSubst", "1"}}, true, 1},
+    };
+    std::vector<Seed> out;
+    for (const auto& job : jobs) {
+      SCOPED_TRACE(job.name);
+      ByteVec bytes = Record(job.options, [&](HDC hdc) {
+        if (job.scene) DrawScenes(hdc, job.pages);
+        else PrintBoxes(hdc, job.pages);
+      });
+      if (!bytes.empty()) out.push_back({job.name, std::move(bytes)});
+    }
+    return out;
+  }
+
+  // One play of the bytes as the file "job.jnl" of the working folder, after the outputs of the
+  // last one are gone; the debug output in debug_.
+  velq::test::ConfinedPlay Play(const ByteVec& bytes) {
+    unlink(port_.c_str());
+    unlink("out.prn");
+    EXPECT_TRUE(velq::test::WriteFileBytes("job.jnl", std::string(bytes.begin(), bytes.end())));
+    velq::test::DebugCapture capture;
+    velq::test::ConfinedPlay play = velq::test::PlayConfined("job.jnl", kMaxSides);
+    debug_ = capture.text();
+    if (play.output.empty()) play.output = port_;
+    return play;
+  }
+
+  std::string port_, debug_;
+  std::u16string face_;
+  fs::path cwd_;
+};
+
+TEST_F(RecordedSmokeTest, SeedJournalsPlayWholeOnTheRecordingPrinter) {
+  std::vector<Seed> seeds = RecordedSeeds();
+  ASSERT_EQ(seeds.size(), 5u);
+  for (Seed& s : BuilderSeeds()) seeds.push_back(std::move(s));
+  const char* folder = getenv("VELQ_FUZZ_SEEDS");
+  if (folder != nullptr && *folder != 0) fs::create_directories(folder);
+  for (const Seed& s : seeds) {
+    SCOPED_TRACE(s.name);
+    const velq::test::ConfinedPlay play = Play(s.bytes);
+    EXPECT_FALSE(play.refused);
+    EXPECT_FALSE(play.stopped);
+    EXPECT_EQ(play.error, 0) << debug_;
+    EXPECT_EQ(access(play.output.c_str(), F_OK), 0) << "the job's output " << play.output;
+    if (folder != nullptr && *folder != 0) {
+      EXPECT_TRUE(velq::test::WriteFileBytes(std::string(folder) + "/" + s.name + ".jnl",
+                                             std::string(s.bytes.begin(), s.bytes.end())));
+    }
+  }
+}
+
+// 30,000 collated copies of three pages 4-up plan a side for each copy; the play is stopped before
+// the first, as a closed window stops it, and ends as a cancelled job with nothing left behind.
+TEST_F(RecordedSmokeTest, AJobOfThousandsOfCopiesStopsCleanlyBeforeItsFirstSide) {
+  velq::test::JDocHead doc;
+  doc.printer = kPlayer;
+  doc.output = u"out.prn";
+  doc.devmode[86] = 30000 & 0xFF;  // dmCopies
+  doc.devmode[87] = 30000 >> 8;
+  velq::test::JJobFinish jf = velq::test::PlainJobFinish();
+  jf.wLayoutType = 3;
+  jf.wNupColumns = 2;
+  jf.wNupRows = 2;
+  jf.wJobFinishFlags = 0x40 | 0x01;  // N-up, collated
+  JournalBuilder b;
+  b.DocHead(doc);
+  b.JobFinish(jf);
+  for (int i = 0; i < 3; ++i) {
+    b.BeginPage();
+    b.EndPage();
+  }
+  const ByteVec journal = b.Build();
+  const velq::test::ConfinedPlay play = Play(journal);
+  EXPECT_TRUE(play.stopped);
+  EXPECT_EQ(play.error, 2) << debug_;
+  EXPECT_NE(debug_.find("stop:"), std::string::npos) << debug_;
+  EXPECT_NE(access("out.prn", F_OK), 0);
+  EXPECT_EQ(velq::test::ReadFileBytes("job.jnl"), std::string(journal.begin(), journal.end()));
+}
+
+TEST_F(RecordedSmokeTest, MutatedRecordedJournalsNeverCrashAndLoseNothing) {
+  std::vector<Seed> seeds = RecordedSeeds();
+  ASSERT_FALSE(seeds.empty());
+  for (Seed& s : BuilderSeeds()) seeds.push_back(std::move(s));
+  unsetenv("VELQ_GDI_TRACE");  // speed: the trace is not looked at
+  std::mt19937 rng(20261219);
+  int played = 0;
+  for (int round = 0; round < 400; ++round) {
+    ByteVec j = seeds[static_cast<size_t>(round) % seeds.size()].bytes;
+    velq::test::MutateJournal(j, rng);
+    SCOPED_TRACE(round);
+    const velq::test::ConfinedPlay play = Play(j);
+    if (play.refused) continue;
+    ++played;
+    EXPECT_TRUE(play.error == 0 || play.error == 1 || play.error == 2) << play.error;
+    EXPECT_EQ(velq::test::ReadFileBytes("job.jnl"), std::string(j.begin(), j.end()));
+    if (play.error != 0 && !play.outputExisted) {
+      EXPECT_NE(access(play.output.c_str(), F_OK), 0) << debug_;
+    }
+  }
+  EXPECT_GT(played, 300);
+}
+
+}  // namespace
