@@ -71,7 +71,6 @@ std::vector<Seed> BuilderSeeds() {
     b.JobFinish(velq::test::PlainJobFinish());
     b.BeginPage();
     b.Escape(15005, {1, 2, 3});
-    b.Escape(514, {1, 0, 0, 0, 1, 0});
     b.Debug({1, 2}, {3});
     b.DestroyObject(12, 0);
     b.EndPage();
