@@ -166,6 +166,7 @@ struct TextData {
   RECT opaque{};
   std::vector<WCHAR> chars;
   std::vector<INT> advances;  // empty without them
+  bool defaultPlacement = false;  // the application's glyphs stood at the font's own widths
 };
 int32_t etoReadTextData(PlayerGlobals* g, const journal::Text& t, TextData& out);
 // The string in one call, or, for a font with a substitution list, in runs of one font each.

@@ -20,6 +20,7 @@ namespace {
 constexpr DWORD kTurned = 0x1;
 constexpr DWORD kRgbMask = 0x00FFFFFFu;
 constexpr uint16_t kAccelGlyphIndex = 0x100;  // the options byte's bit 0, glyph indexes
+constexpr uint16_t kAccelDefaultPlacement = 0x1;
 
 // The DC's text attributes before the record, put back afterwards.
 struct SavedAttributes {
@@ -64,6 +65,7 @@ int32_t etoReadTextData(PlayerGlobals* g, const Text& t, TextData& out) {
     if ((g->dwPageFlags & kTurned) != 0) out.opaque = RotateRectC(g, out.opaque);
   }
   if ((t.accel & kAccelGlyphIndex) != 0) out.options |= ETO_GLYPH_INDEX;
+  out.defaultPlacement = (t.accel & kAccelDefaultPlacement) != 0;
   try {
     out.chars.resize(t.count);
     out.advances.assign((t.flags & layout::kTextAdvances) != 0 ? t.count : 0, 0);
@@ -116,7 +118,10 @@ int32_t etoPrintString(PlayerGlobals* g, FontObject* font, const TextData& d, UI
       return g->iError;
     }
   }
-  const INT* dx = d.advances.empty() ? nullptr : d.advances.data();
+  // A string the application placed at the font's own widths is placed so again: the device then
+  // sets it with its own metrics, as it did the application's call, where the recorded whole-unit
+  // advances would move a printer font's glyphs off their fractional widths.
+  const INT* dx = d.advances.empty() || d.defaultPlacement ? nullptr : d.advances.data();
   if (!ExtTextOutW(g->hdc, d.origin.x, d.origin.y, options, nullptr, d.chars.data(), static_cast<UINT>(d.chars.size()), dx))
     return Fail(g, 1, "text: ExtTextOutW failed");
   return g->iError;

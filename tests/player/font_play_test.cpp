@@ -394,6 +394,30 @@ TEST_F(TextTest, CharactersAdvancesColoursAndTheOpaqueRectangle) {
   EXPECT_EQ(Field(calls[3], "pos"), "{36@10,40 37@22,40}");
 }
 
+TEST_F(TextTest, AStringAtTheFontsOwnWidthsIsPlacedByTheDeviceAgain) {
+  // The same advances with and without the default-placement flag: without it the recorded
+  // advances place the glyphs; with it the device places them at the font's widths ("A" is 14
+  // units wide at 20 units), and the driver is told so.
+  ASSERT_EQ(PlayPage([](JournalBuilder& b) {
+              const uint32_t font = b.Font(Small());
+              for (uint16_t accel : {0x2, 0x3, 0x103})
+                b.Text({.fontId = font, .x = 100, .y = 200, .accel = accel,
+                        .chars = accel == 0x103 ? u"\x24\x25" : u"AB", .advances = {30, 1}});
+            }),
+            0) << debug_;
+  const std::vector<std::string> calls = TextCalls();
+  ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);
+  const struct {
+    const char* pos;
+    unsigned long placed;
+  } want[] = {{"{36@100,200 37@130,200}", 0}, {"{36@100,200 37@114,200}", 1}, {"{36@100,200 37@114,200}", 1}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(calls[i]);
+    EXPECT_EQ(Field(calls[i], "pos"), want[i].pos);
+    EXPECT_EQ(std::stoul(Field(calls[i], "accel"), nullptr, 16) & 1ul, want[i].placed);
+  }
+}
+
 TEST_F(TextTest, TheClipNarrowsTheTextAndIsThePagesAgainAfterwards) {
   ASSERT_EQ(PlayPage([](JournalBuilder& b) {
               const uint32_t font = b.Font(Small());

@@ -21,7 +21,7 @@ using namespace velq::test;
 using Options = std::vector<velq::print::Assignment>;
 
 // Page n: its printable area in the page's colour with the test pages' corner markers, a line of
-// text in each of two faces, an outlined ellipse and an image.
+// text in a TrueType face and one in the printer's Courier, an outlined ellipse and an image.
 void JobPage(HDC hdc, int n) {
   const int w = GetDeviceCaps(hdc, HORZRES), h = GetDeviceCaps(hdc, VERTRES);
   const int big = std::min(w, h) / 8, small = big / 2;
@@ -129,8 +129,8 @@ class PlayedTest : public ReadbackTest {
   }
 };
 
-// The lines of a PJL header that start with prefix.
-std::vector<std::string> PjlLines(const std::string& job, const std::string& prefix) {
+// The lines of a job that hold prefix, each from the prefix on.
+std::vector<std::string> LinesHolding(const std::string& job, const std::string& prefix) {
   std::vector<std::string> out;
   std::istringstream in(job);
   for (std::string line; std::getline(in, line);) {
@@ -166,11 +166,20 @@ TEST_F(PlayedTest, AForcedJobRendersTheDirectJobsPixelsAndText) {
   ASSERT_EQ(want.size(), 2u);
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(got[i] == want[i]) << "page " << i + 1;
-  // The text: the strings shown and where, as the PostScript carries them (the faces travel as
-  // subsets with their own codes, which leave text extraction nothing to read).
+  // The text: the strings shown and where, as the PostScript carries them (the TrueType face
+  // travels as a subset with its own codes, which leaves text extraction nothing to read there).
   const std::vector<std::string> shown = Shown(direct);
   EXPECT_EQ(shown.size(), 4u);
   EXPECT_EQ(Shown(played), shown);
+  // The device font's lines are the printer's Courier in both jobs, and read back by extraction.
+  for (const std::string* job : {&direct, &played}) {
+    SCOPED_TRACE(job == &direct ? "direct" : "played");
+    EXPECT_EQ(LinesHolding(*job, "/Courier MF").size(), 2u);  // made current on each page
+    const GsRun text = ExtractText(*job);
+    ASSERT_TRUE(text.ok()) << text.Transcript();
+    for (const char* line : {"Courier on page 1", "Courier on page 2"})
+      EXPECT_NE(text.out.find(line), std::string::npos) << line << " in\n" << text.out;
+  }
 }
 
 TEST_F(PlayedTest, ReverseOrderGivesTheDirectJobsPagesReversed) {
@@ -214,9 +223,9 @@ TEST_F(PlayedTest, TheReplayedJobCarriesTheDirectJobsIdentity) {
   };
   for (const auto& l : lines) {
     SCOPED_TRACE(l.prefix);
-    const std::vector<std::string> want = PjlLines(direct, l.prefix);
+    const std::vector<std::string> want = LinesHolding(direct, l.prefix);
     EXPECT_NE(std::find(want.begin(), want.end(), l.line), want.end()) << "the direct job's header";
-    EXPECT_EQ(PjlLines(played, l.prefix), want);
+    EXPECT_EQ(LinesHolding(played, l.prefix), want);
   }
 }
 

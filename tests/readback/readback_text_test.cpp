@@ -1,7 +1,8 @@
 // Text read back: a line in a system TrueType face, a line of glyph indexes (a call without an
-// application string), and a line in a face of the application's own whose family name is longer
+// application string), a line in a face of the application's own whose family name is longer
 // than a LOGFONT holds, which travels in the journal and is gone from the system when the journal
-// is played. The printers have no device fonts, as the build's family-A folder has none.
+// is played, and a line in a device font. The road's printer, its twin and the player's printer
+// all have the same three printer fonts (Helvetica, Courier, Times-Roman).
 #include <filesystem>
 
 #include "platform/gdi/dc_state.h"
@@ -17,10 +18,11 @@ using namespace velq::test;
 constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr char16_t kLongFace[] = u"Velq Read Back Face With A Family Name Far Longer Than A LOGFONT";
 
-// One line at (300, y) in the face (the name as a LOGFONT holds it); glyph indexes in place of the
-// text when given.
-void Line(HDC hdc, const char16_t* face, int y, const std::u16string& text, const std::vector<WORD>& glyphs = {}) {
-  HFONT font = CreateFontW(-60, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+// One line at (300, y) in the face (the name as a LOGFONT holds it) asked with the output
+// precision; glyph indexes in place of the text when given.
+void Line(HDC hdc, const char16_t* face, int y, const std::u16string& text, const std::vector<WORD>& glyphs = {},
+          BYTE precision = OUT_DEFAULT_PRECIS) {
+  HFONT font = CreateFontW(-60, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, precision, 0, 0, 0, face);
   ASSERT_NE(font, nullptr);
   HGDIOBJ old = SelectObject(hdc, font);
   if (glyphs.empty())
@@ -38,30 +40,15 @@ void Texts(HDC hdc) {
   SetBkMode(hdc, TRANSPARENT);
   Line(hdc, u"DejaVu Sans", 400, u"Read back");
   Line(hdc, u"DejaVu Sans", 600, u"", {36, 37, 38, 39});
-  Line(hdc, kLongFace, 800, u"Hamburg");
+  // The name a LOGFONT holds is no face's whole name: on a printer with fonts of its own the
+  // application insists on a TrueType face to get its own.
+  Line(hdc, kLongFace, 800, u"Hamburg", {}, OUT_TT_ONLY_PRECIS);
+  Line(hdc, u"Courier", 1000, u"Printer's own");
   ASSERT_GT(EndPage(hdc), 0);
   ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
 }
 
-// A text call as the page shows it: its font, glyphs, positions and characters. Left out are what
-// the driver derives from the advances, which the journal carries for every glyph but the last:
-// the default-placement flag, the background box and the clip's bounds.
-std::string Shown(std::string line) {
-  for (const char* key : {" clip=", " bk="}) {
-    const size_t at = line.find(key);
-    if (at != std::string::npos) line.erase(at, line.find(' ', at + 1) - at);
-  }
-  const size_t accel = line.find(" accel=0x");
-  if (accel != std::string::npos) {
-    const size_t end = line.find(' ', accel + 1);
-    const unsigned long v = std::stoul(line.substr(accel + 9, end - accel - 9), nullptr, 16);
-    line.replace(accel, end - accel, " accel=" + std::to_string(v & ~1ul));
-  }
-  return line;
-}
-
 TEST_F(ReadbackTest, PlayedTextHoldsTheApplicationsCharactersPositionsAndFaces) {
-  setenv("VELQ_GDI_SCRIPT", "drv.fonts=0", 1);
   const std::string file = *scratch_ / "long.ttf";
   const std::string face = TrueTypeFont::Parse(ReadFileBytes(kDejaVuSans)).Subset(u"Hamburg", kLongFace).Write();
   ASSERT_TRUE(WriteFileBytes(file, face));
@@ -71,9 +58,10 @@ TEST_F(ReadbackTest, PlayedTextHoldsTheApplicationsCharactersPositionsAndFaces) 
   const std::string journal = Record(Texts, {{"fEnableCharSubst", "1"}});
   ASSERT_TRUE(RemoveFontResourceW(wfile.c_str()));
   ASSERT_FALSE(journal.empty());
-  ASSERT_EQ(twin.size(), 3u);
+  ASSERT_EQ(twin.size(), 4u);
   ASSERT_NE(twin[2].find("face=Velq_Read_Back_Face_With_A_Family_Name_Far_Longer_Than_A_LOGFONT "), std::string::npos)
       << twin[2];
+  ASSERT_NE(twin[3].find(" font=DEV iface=2 sim=0x0 face=Courier "), std::string::npos) << twin[3];
 
   // The face the player installs while it plays, from the temporary folder.
   std::vector<std::string> installed;
@@ -86,7 +74,9 @@ TEST_F(ReadbackTest, PlayedTextHoldsTheApplicationsCharactersPositionsAndFaces) 
   }));
   EXPECT_EQ(error, 0) << playDebug_;
   ASSERT_EQ(played.size(), twin.size());
-  for (size_t i = 0; i < twin.size(); ++i) EXPECT_EQ(Shown(played[i]), Shown(twin[i])) << "call " << i;
+  // Each call as the application's: font, glyphs, positions, characters, the placement flag and
+  // the bounds the driver derives from the positions.
+  for (size_t i = 0; i < twin.size(); ++i) EXPECT_EQ(played[i], twin[i]) << "call " << i;
   ASSERT_EQ(installed.size(), 1u) << "the face was installed from the journal";
   EXPECT_TRUE(installed[0] == face) << "the installed face is the application's file";
   std::error_code ec;
