@@ -16,6 +16,7 @@
 #include "platform/spooler/spooler.h"
 #include "tests/graphics/job_checks.h"
 #include "tests/support/family_a_root.h"
+#include "tests/support/job_devmode.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/print/job_settings.h"
 
@@ -35,17 +36,7 @@ class PrintJobTest : public velq::test::FamilyARootTest {
   }
   // The job's DEVMODE as the print command builds it.
   static std::vector<BYTE> Devmode(const std::u16string& model, const velq::print::JobSettings& s) {
-    _MCB* mcb = velq::graphics::GetModelDataControlBlock(model.c_str(), nullptr, nullptr);
-    EXPECT_NE(mcb, nullptr);
-    if (mcb == nullptr) return {};
-    std::vector<BYTE> image(reinterpret_cast<BYTE*>(mcb->lpDefaultDM),
-                            reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
-    velq::print::SettingsReport report;
-    std::string why;
-    std::vector<BYTE> dm;
-    EXPECT_TRUE(velq::print::BuildJobDevmode(mcb, s, reinterpret_cast<_CDEVMODE*>(image.data()), &dm, &report, &why))
-        << why;
-    return dm;
+    return velq::test::ModelJobDevmode(model.c_str(), s);
   }
   // Prints a job of one page on a printer through the GDI client into the scratch folder.
   std::string PrintOnePage(const std::u16string& printer, const std::string& file) {

@@ -19,6 +19,7 @@
 #include "platform/spooler/spooler.h"
 #include "tests/support/family_a_root.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/job_devmode.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/print/job_settings.h"
 
@@ -60,17 +61,7 @@ class ResetRoadTest : public velq::test::FamilyARootTest {
         << GetLastError();
   }
   static std::vector<BYTE> Devmode(const velq::print::JobSettings& s) {
-    _MCB* mcb = velq::graphics::GetModelDataControlBlock(kModel, nullptr, nullptr);
-    EXPECT_NE(mcb, nullptr);
-    if (mcb == nullptr) return {};
-    std::vector<BYTE> image(reinterpret_cast<BYTE*>(mcb->lpDefaultDM),
-                            reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
-    velq::print::SettingsReport report;
-    std::string why;
-    std::vector<BYTE> dm;
-    EXPECT_TRUE(velq::print::BuildJobDevmode(mcb, s, reinterpret_cast<_CDEVMODE*>(image.data()), &dm, &report, &why))
-        << why;
-    return dm;
+    return velq::test::ModelJobDevmode(kModel, s);
   }
 
   struct Printed {

@@ -13,6 +13,7 @@
 #include "platform/kernel/process.h"
 #include "platform/spooler/spooler.h"
 #include "tests/support/family_a_root.h"
+#include "tests/support/job_devmode.h"
 #include "tests/support/journal_builder.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/print/job_settings.h"
@@ -26,21 +27,12 @@ using velq::plat::FromUtf8;
 inline std::vector<uint8_t> MarkedJobDevmode(const std::u16string& model, const char* paper, bool colour = false,
                                              const char* duplex = "",
                                              const std::vector<velq::print::Assignment>& settings = {}) {
-  _MCB* mcb = velq::graphics::GetModelDataControlBlock(model.c_str(), nullptr, nullptr);
-  EXPECT_NE(mcb, nullptr);
-  if (mcb == nullptr) return {};
-  std::vector<BYTE> image(reinterpret_cast<BYTE*>(mcb->lpDefaultDM),
-                          reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
   velq::print::JobSettings s;
   s.paper = paper;
   if (colour) s.document.push_back({"iColourModel", "1"});
   s.duplex = duplex;
   s.document.insert(s.document.end(), settings.begin(), settings.end());
-  velq::print::SettingsReport report;
-  std::string why;
-  std::vector<BYTE> dm;
-  EXPECT_TRUE(velq::print::BuildJobDevmode(mcb, s, reinterpret_cast<_CDEVMODE*>(image.data()), &dm, &report, &why))
-      << why;
+  std::vector<BYTE> dm = ModelJobDevmode(model.c_str(), s);
   if (dm.size() < sizeof(DEVMODEW)) return {};
   auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
   if (colour) {

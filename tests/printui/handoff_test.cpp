@@ -27,6 +27,7 @@
 #include "printui/instruction_page.h"
 #include "printui/jf_handoff.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/job_devmode.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/print/job_settings.h"
 #include "tools/print/second_pass.h"
@@ -73,19 +74,9 @@ class HandOffTest : public ::testing::Test {
 
   // The job's DEVMODE as the print command builds it from document settings.
   static std::vector<BYTE> Devmode(const std::vector<velq::print::Assignment>& options) {
-    _MCB* mcb = velq::graphics::GetModelDataControlBlock(kModel, nullptr, nullptr);
-    EXPECT_NE(mcb, nullptr);
-    if (mcb == nullptr) return {};
-    std::vector<BYTE> image(reinterpret_cast<BYTE*>(mcb->lpDefaultDM),
-                            reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
     velq::print::JobSettings s;
     s.document = options;
-    velq::print::SettingsReport report;
-    std::string why;
-    std::vector<BYTE> dm;
-    EXPECT_TRUE(velq::print::BuildJobDevmode(mcb, s, reinterpret_cast<_CDEVMODE*>(image.data()), &dm, &report, &why))
-        << why;
-    return dm;
+    return velq::test::ModelJobDevmode(kModel, s);
   }
   static std::vector<BYTE> Forced() { return Devmode({{"fEnableCharSubst", "1"}}); }
   static std::vector<BYTE> Plain() { return Devmode({}); }

@@ -17,6 +17,7 @@
 #include "player/player.h"
 #include "tests/road/road_fixture.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/job_devmode.h"
 
 namespace velq::test {
 
@@ -68,20 +69,10 @@ class ReadbackTest : public RoadTest {
   // The job's DEVMODE with the document options in the orientation ("portrait" or "landscape").
   static std::vector<BYTE> OrientedDevmode(const std::vector<print::Assignment>& options,
                                            const std::string& orientation) {
-    _MCB* mcb = graphics::GetModelDataControlBlock(kRoadModel, nullptr, nullptr);
-    EXPECT_NE(mcb, nullptr);
-    if (mcb == nullptr) return {};
-    std::vector<BYTE> image(reinterpret_cast<BYTE*>(mcb->lpDefaultDM),
-                            reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
     print::JobSettings s;
     s.document = options;
     s.orientation = orientation;
-    print::SettingsReport report;
-    std::string why;
-    std::vector<BYTE> dm;
-    EXPECT_TRUE(print::BuildJobDevmode(mcb, s, reinterpret_cast<_CDEVMODE*>(image.data()), &dm, &report, &why))
-        << why;
-    return dm;
+    return ModelJobDevmode(kRoadModel, s);
   }
 
   // The trace lines of the drawing printed on the twin with the road's default settings.

@@ -27,6 +27,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/spooler/spooler.h"
+#include "tests/support/job_devmode.h"
 #include "tests/support/journal_lint.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/print/job_settings.h"
@@ -109,20 +110,10 @@ class RoadTest : public ::testing::Test {
 
   // The job's DEVMODE as the print command builds it, with document options by name or id.
   static std::vector<BYTE> Devmode(const std::vector<print::Assignment>& options, const std::string& paper = "") {
-    _MCB* mcb = graphics::GetModelDataControlBlock(kRoadModel, nullptr, nullptr);
-    EXPECT_NE(mcb, nullptr);
-    if (mcb == nullptr) return {};
-    std::vector<BYTE> image(reinterpret_cast<BYTE*>(mcb->lpDefaultDM),
-                            reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
     print::JobSettings s;
     s.document = options;
     s.paper = paper;
-    print::SettingsReport report;
-    std::string why;
-    std::vector<BYTE> dm;
-    EXPECT_TRUE(print::BuildJobDevmode(mcb, s, reinterpret_cast<_CDEVMODE*>(image.data()), &dm, &report, &why))
-        << why;
-    return dm;
+    return ModelJobDevmode(kRoadModel, s);
   }
 
   // A printer DC of the road's printer with that DEVMODE (empty: the printer's default).

@@ -24,6 +24,7 @@
 #include "pscore/pdev/functable.h"
 #include "pscore/pdev/pdev_header.h"
 #include "tests/support/ddi_builders.h"
+#include "tests/support/job_devmode.h"
 #include "tests/support/journal_lint.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/print/job_settings.h"
@@ -115,20 +116,10 @@ class JfHarness : public ::testing::Test {
 
   // The job's DEVMODE as the print command builds it, with document options by name or id.
   static std::vector<BYTE> Devmode(const std::vector<print::Assignment>& options, const std::string& orientation = "") {
-    _MCB* mcb = graphics::GetModelDataControlBlock(kJfModel, nullptr, nullptr);
-    EXPECT_NE(mcb, nullptr);
-    if (mcb == nullptr) return {};
-    std::vector<BYTE> image(reinterpret_cast<BYTE*>(mcb->lpDefaultDM),
-                            reinterpret_cast<BYTE*>(mcb->lpDefaultDM) + mcb->iCompleteDevmodeSize);
     print::JobSettings s;
     s.document = options;
     s.orientation = orientation;
-    print::SettingsReport report;
-    std::string why;
-    std::vector<BYTE> dm;
-    EXPECT_TRUE(print::BuildJobDevmode(mcb, s, reinterpret_cast<_CDEVMODE*>(image.data()), &dm, &report, &why))
-        << why;
-    return dm;
+    return ModelJobDevmode(kJfModel, s);
   }
   static std::vector<BYTE> RecordingDevmode() { return Devmode({{"iMultiImage", "2"}}); }
 
