@@ -7,7 +7,7 @@
 
 #include "tests/player/journal_mutation.h"
 #include "tests/player/player_fixture.h"
-#include "tests/support/cyrillic_font.h"
+#include "tests/player/smoke_seeds.h"
 
 namespace {
 
@@ -296,129 +296,7 @@ namespace {
 TEST_F(PlayerTest, MutatedJournalsNeverCrashAndLoseNothing) {
   unsetenv("VELQ_GDI_TRACE");  // speed: the trace is not looked at
   std::vector<ByteVec> seeds;
-  seeds.push_back(Pages(1));
-  {
-    JournalBuilder b = Builder();
-    b.BeginPage();
-    b.Path(Rectangle());
-    b.EndPage();
-    seeds.push_back(b.Build());
-  }
-  {
-    velq::test::JDocHead d = Doc();
-    d.escapes = {{4568, {1, 2}}};
-    JournalBuilder b;
-    b.DocHead(d);
-    b.JobFinish(velq::test::PlainJobFinish());
-    b.BeginPage();
-    b.Escape(15005, {1, 2, 3});
-    b.Debug({1, 2}, {3});
-    b.DestroyObject(12, 0);
-    b.EndPage();
-    b.BeginPage();
-    b.Escape(4096, {});
-    b.EndPage();
-    seeds.push_back(b.Build());
-  }
-  // Arranged jobs: a booklet, and collated 4-up with a blank at a paper change.
-  {
-    velq::test::JJobFinish jf = velq::test::PlainJobFinish();
-    jf.wBooklet = 1;
-    jf.wSignaturePages = 4;
-    JournalBuilder b = Builder();
-    b.JobFinish(jf);
-    for (int i = 0; i < 5; ++i) {
-      b.BeginPage();
-      b.Escape(15005, {static_cast<uint8_t>(i)});
-      b.EndPage();
-    }
-    seeds.push_back(b.Build());
-  }
-  {
-    velq::test::JJobFinish jf = velq::test::PlainJobFinish();
-    jf.wLayoutType = 3;
-    jf.wNupColumns = 2;
-    jf.wNupRows = 2;
-    jf.wJobFinishFlags = 0x40 | 0x01;
-    jf.wPageChangeMode = 0x002;
-    jf.bInstructionPages = 1;
-    JournalBuilder b = Builder();
-    b.JobFinish(jf);
-    b.BeginPage();
-    b.EndPage();
-    b.BeginPage();
-    b.EndPage();
-    b.BeginPage(8, 1, velq::test::MarkedDevmode(8, 1));
-    b.EndPage();
-    seeds.push_back(b.Build());
-  }
-  // Vector drawing: brushes and pens of every kind, a brush defined on a later page, clips of
-  // kinds 1, 3 and 5, and paths in random forms.
-  {
-    JournalBuilder b = Builder();
-    b.PathVariety(7);
-    b.BeginPage();
-    const uint32_t hatch = b.HatchBrush(0x0000FF, 0x00FF00, 5);
-    const uint32_t hollow = b.HollowBrush();
-    const uint32_t pen = b.GeometricPen(hatch, 0x10000 | 0x2000 | 0x200, 6, 10, {3, 1});
-    const uint32_t cosmetic = b.CosmeticPen(1, 0x12, 1, 0xFF0000);
-    velq::test::JPathRecord p;
-    p.flags = 3;
-    p.penId = pen;
-    p.brush = hatch;
-    p.path.subpaths = {{0x01, {{160, 160}, {800, 160}, {800, 900}}}, {0x18, {{900, 1000}, {950, 1100}, {1000, 1200}}}};
-    p.clip = {3, {{0, 0, 40, 40}, {50, 50, 90, 90}}, {}};
-    b.Path(p);
-    p.penId = cosmetic;
-    p.brush = hollow;
-    p.clip = {5, {}, {}};
-    p.clip.path.subpaths = {{0x0B, {{0, 0}, {1600, 0}, {0, 1600}}}};
-    b.Path(p);
-    p.penId = 0;
-    p.brush = 0x80123456;
-    p.clip = {1, {{10, 10, 70, 70}}, {}};
-    b.Path(p);
-    b.EndPage();
-    b.BeginPage();
-    b.Path(p);
-    b.EndPage();
-    seeds.push_back(b.Build());
-    ASSERT_EQ(Play(Write(seeds.back())), 0) << debug_;  // unmutated, it plays whole
-    unlink(output_.c_str());
-  }
-  // Text: a face carried in the journal, a device font with its substitution list, the default
-  // font; text with every optional part, glyph indexes, a font defined on an earlier page, and
-  // escape 514 with its font.
-  {
-    const std::string face = velq::test::MakeCyrillicOnlyFont(u"VelqSmoke");
-    JournalBuilder b = Builder();
-    b.BeginPage();
-    const uint32_t file = b.EmbeddedFont(ByteVec(face.begin(), face.end()));
-    velq::test::JFont small{.transform = {0.01f, 0, 0, 0.01f, 0, 0}, .extentX = 40, .extentY = -10};
-    velq::test::JFont embedded = small;
-    embedded.embeddedFont = file;
-    embedded.charSet = 204;
-    embedded.face = u"VelqSmoke";
-    const uint32_t own = b.Font(embedded);
-    velq::test::JFont device = small;
-    device.deviceFont = 1;
-    device.face = u"Courier";
-    device.subst = {0x20AC, 0x41};
-    const uint32_t printer = b.Font(device);
-    b.DFont();
-    velq::test::JText t{.fontId = own, .x = 100, .y = 200, .flags = 1 | 2 | 4 | 8, .opaqueRect = {90, 180, 200, 210},
-                        .chars = u"\u0416\u0418", .advances = {30, 1}, .increment = 2,
-                        .extraRects = {{100, 205, 160, 207}}};
-    t.clip = {1, {{0, 0, 500, 500}}, {}};
-    b.Text(t);
-    b.Text({.fontId = printer, .x = 10, .y = 40, .accel = 0x100, .chars = u"A\u20ACB", .advances = {12, 12, 1}});
-    b.Escape(514, {static_cast<uint8_t>(own), static_cast<uint8_t>(own >> 8), 0, 0, 1, 0, 0, 0});
-    b.EndPage();
-    b.BeginPage();
-    b.Text({.fontId = printer, .x = 10, .y = 80, .chars = u"A\u20ACB", .advances = {12, 12, 1}});
-    b.EndPage();
-    seeds.push_back(b.Build());
-  }
+  for (velq::test::SmokeSeed& s : velq::test::BuilderSmokeSeeds(Doc())) seeds.push_back(std::move(s.bytes));
   for (size_t i = 0; i < seeds.size(); ++i) {  // unmutated, every seed plays whole
     ASSERT_EQ(Play(Write(seeds[i])), 0) << "seed " << i << ": " << debug_;
     unlink(output_.c_str());
