@@ -19,15 +19,7 @@ using namespace velq::test;
 
 constexpr char16_t kModel[] = u"TOVAR QN-410 PS";
 
-// A job-finishing record that asks for no arrangement.
-JJobFinish Plain() {
-  JJobFinish jf;
-  jf.wLayoutType = 1;
-  jf.wNupColumns = 1;
-  jf.wNupRows = 1;
-  jf.wJobFinishFlags = 0;
-  return jf;
-}
+JJobFinish Plain() { return PlainJobFinish(); }
 
 // 0x00BBGGRR of a palette entry given as 0x00RRGGBB (an RGBQUAD read as a DWORD).
 uint32_t Ref(uint32_t quad) { return ((quad >> 16) & 0xFF) | (quad & 0xFF00) | ((quad & 0xFF) << 16); }

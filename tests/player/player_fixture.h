@@ -16,16 +16,6 @@
 
 namespace velq::test {
 
-// A job-finishing record that asks for no arrangement.
-inline JJobFinish PlainJobFinish() {
-  JJobFinish jf;
-  jf.wLayoutType = 1;
-  jf.wNupColumns = 1;
-  jf.wNupRows = 1;
-  jf.wJobFinishFlags = 0;
-  return jf;
-}
-
 inline std::string AsString(const ByteVec& v) { return std::string(v.begin(), v.end()); }
 
 class PlayerTest : public GdiTest {

@@ -20,14 +20,7 @@ using namespace velq::test;
 
 constexpr char16_t kModel[] = u"TOVAR QN-410 PS";
 
-JJobFinish Plain() {
-  JJobFinish jf;
-  jf.wLayoutType = 1;
-  jf.wNupColumns = 1;
-  jf.wNupRows = 1;
-  jf.wJobFinishFlags = 0;
-  return jf;
-}
+JJobFinish Plain() { return PlainJobFinish(); }
 
 // 2-up with the model's rotation record: the page stays upright in its cell, or turned by 180
 // degrees with flip.

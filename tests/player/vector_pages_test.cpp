@@ -57,15 +57,7 @@ class VectorPagesTest : public PlayerRealDriverTest {
   int dpi_ = 0, offsetX_ = 0, offsetY_ = 0, printableX_ = 0, printableY_ = 0, physicalY_ = 0;
 };
 
-// A job-finishing record that asks for no arrangement.
-JJobFinish Plain() {
-  JJobFinish jf;
-  jf.wLayoutType = 1;
-  jf.wNupColumns = 1;
-  jf.wNupRows = 1;
-  jf.wJobFinishFlags = 0;
-  return jf;
-}
+JJobFinish Plain() { return PlainJobFinish(); }
 
 bool Blue(const Raster& r, int x, int y) {
   return r.Channel(x, y, 2) > 200 && r.Channel(x, y, 0) < 60 && r.Channel(x, y, 1) < 60;

@@ -119,6 +119,16 @@ struct JJobFinish {
   ByteVec messageText;  // as stored, its NUL included
 };
 
+// A job-finishing record that asks for no arrangement.
+inline JJobFinish PlainJobFinish() {
+  JJobFinish jf;
+  jf.wLayoutType = 1;
+  jf.wNupColumns = 1;
+  jf.wNupRows = 1;
+  jf.wJobFinishFlags = 0;
+  return jf;
+}
+
 struct JDocHead {
   uint16_t flags = 0;
   std::u16string first, printer = u"P", port = u"X", output = u"X", document = u"D";
