@@ -20,18 +20,7 @@ target_compile_definitions(platform_font_registry PRIVATE VELQ_FONT_PROBE="$<TAR
 # The fuzz target over the reader and the IFIMETRICS builder: built with clang's libFuzzer in the
 # sanitizer build when clang can link a fuzzer, and run for 60 seconds as a test.
 if(VELQ_SANITIZE)
-  find_program(VELQ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
-  set(fuzz_probe_ok FALSE)
-  if(VELQ_CLANGXX)
-    set(probe "${CMAKE_BINARY_DIR}/fuzz_probe")
-    file(WRITE "${probe}.cpp" "#include <cstddef>\n#include <cstdint>\n"
-         "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
-    execute_process(COMMAND ${VELQ_CLANGXX} -fsanitize=fuzzer,address,undefined "${probe}.cpp" -o "${probe}"
-                    RESULT_VARIABLE probe_rc OUTPUT_QUIET ERROR_QUIET)
-    if(probe_rc EQUAL 0)
-      set(fuzz_probe_ok TRUE)
-    endif()
-  endif()
+  velq_libfuzzer_links(fuzz_probe_ok)
   if(fuzz_probe_ok)
     set(src "${PROJECT_SOURCE_DIR}/platform/engine")
     set(fuzz_sources "${CMAKE_CURRENT_LIST_DIR}/fuzz/font_fuzz.cpp" "${src}/truetype_sfnt.cpp"

@@ -2,18 +2,7 @@
 # libFuzzer in the sanitizer build when clang can link a fuzzer, seeded with the crafted fonts of
 # the test TrueType writer, and run for 60 seconds as a test.
 if(VELQ_SANITIZE)
-  find_program(VELQ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
-  set(download_fuzz_ok FALSE)
-  if(VELQ_CLANGXX)
-    set(probe "${CMAKE_BINARY_DIR}/download_fuzz_probe")
-    file(WRITE "${probe}.cpp" "#include <cstddef>\n#include <cstdint>\n"
-         "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
-    execute_process(COMMAND ${VELQ_CLANGXX} -fsanitize=fuzzer,address,undefined "${probe}.cpp" -o "${probe}"
-                    RESULT_VARIABLE probe_rc OUTPUT_QUIET ERROR_QUIET)
-    if(probe_rc EQUAL 0)
-      set(download_fuzz_ok TRUE)
-    endif()
-  endif()
+  velq_libfuzzer_links(download_fuzz_ok)
   if(download_fuzz_ok)
     # The parse and the walk with the core pool they allocate from, over the platform's memory,
     # locks and errors.
