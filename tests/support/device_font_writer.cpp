@@ -128,7 +128,7 @@ Bytes BuildDeviceFontRecord(const DeviceFontSpec& spec) {
   int maxWidth = 0;
   for (int w : m.widths) maxWidth = w > maxWidth ? w : maxWidth;
   ifi.fwdMaxCharInc = static_cast<FWORD>(Scale(maxWidth, u));
-  ifi.fwdAveCharWidth = static_cast<FWORD>(Scale(m.widths['x'], u));
+  ifi.fwdAveCharWidth = static_cast<FWORD>(Scale(m.widths[static_cast<size_t>('x')], u));
   ifi.fwdUnderscoreSize = static_cast<FWORD>(Scale(m.underlineThickness, u));
   ifi.fwdUnderscorePosition = static_cast<FWORD>(Scale(m.underlinePosition, u));
   ifi.fwdStrikeoutSize = ifi.fwdUnderscoreSize;
