@@ -83,6 +83,14 @@ long StatusKb(const std::string& pid, const std::string& field = "VmHWM:") {
   return 0;
 }
 
+// The program name of a process, as /proc/<pid>/comm gives it.
+std::string Comm(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
 long ThreadId() { return static_cast<long>(syscall(SYS_gettid)); }
 
 // The living (or not yet reaped) children that thread `tid` of this process started.
@@ -129,7 +137,10 @@ class JobWatch {
     }
   }
   void Sample() {
-    for (const std::string& pid : ChildrenOf(tid_)) childPeakKb_ = std::max(childPeakKb_, StatusKb(pid));
+    // A child still sharing this process's memory between its spawn and its exec reads as this
+    // process: only a child running another program counts.
+    for (const std::string& pid : ChildrenOf(tid_))
+      if (Comm(pid) != Comm("self")) childPeakKb_ = std::max(childPeakKb_, StatusKb(pid));
     if (DIR* d = opendir(folder_.c_str())) {
       while (const dirent* e = readdir(d)) {
         struct stat st {};
