@@ -64,7 +64,7 @@ bool AcceptsType(int kind, uint8_t type) {
 
 HashTable* CreateHashTable(int buckets) {
   if (buckets <= 0) return nullptr;
-  auto* t = new (std::nothrow) HashTable{buckets, nullptr};
+  auto* t = new (std::nothrow) HashTable{buckets, nullptr, 0};
   if (t == nullptr) return nullptr;
   t->buckets = new (std::nothrow) HashEntry*[static_cast<size_t>(buckets)]();
   if (t->buckets == nullptr) {
@@ -74,12 +74,47 @@ HashTable* CreateHashTable(int buckets) {
   return t;
 }
 
+namespace {
+
+// Spreads the entries over 2n + 1 buckets, each bucket keeping its entries' order; when the new
+// array cannot be had the table stays as it is (slower, still right).
+void Grow(HashTable* t) {
+  constexpr int kMaxBuckets = 1 << 24;
+  if (t->nBuckets >= kMaxBuckets) return;
+  const int n = 2 * t->nBuckets + 1;
+  auto* buckets = new (std::nothrow) HashEntry*[static_cast<size_t>(n)]();
+  auto* tails = new (std::nothrow) HashEntry**[static_cast<size_t>(n)];
+  if (buckets == nullptr || tails == nullptr) {
+    delete[] buckets;
+    delete[] tails;
+    return;
+  }
+  for (int i = 0; i < n; ++i) tails[i] = &buckets[i];
+  for (int i = 0; i < t->nBuckets; ++i) {
+    for (HashEntry* e = t->buckets[i]; e != nullptr;) {
+      HashEntry* next = e->next;
+      HashEntry**& tail = tails[e->key % static_cast<DWORD>(n)];
+      e->next = nullptr;
+      *tail = e;
+      tail = &e->next;
+      e = next;
+    }
+  }
+  delete[] tails;
+  delete[] t->buckets;
+  t->buckets = buckets;
+  t->nBuckets = n;
+}
+
+}  // namespace
+
 BOOL AddEntry(HashTable* t, DWORD key, void* object) {
   if (t == nullptr) return FALSE;
   HashEntry*& head = t->buckets[key % static_cast<DWORD>(t->nBuckets)];
   auto* e = new (std::nothrow) HashEntry{key, object, head};
   if (e == nullptr) return FALSE;
   head = e;
+  if (++t->nEntries > kHashLoad * static_cast<size_t>(t->nBuckets)) Grow(t);
   return TRUE;
 }
 
@@ -99,6 +134,7 @@ void* DelEntry(HashTable* t, DWORD key) {
     *link = e->next;
     void* object = e->object;
     delete e;
+    --t->nEntries;
     return object;
   }
   return nullptr;

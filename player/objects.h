@@ -89,10 +89,14 @@ struct HashEntry {
   void* object;
   HashEntry* next;
 };
+// Created with a small bucket count; the buckets are redistributed into more when the entries
+// outnumber them kHashLoad times, since the objects of a long job stay filed for the whole job.
 struct HashTable {
   int nBuckets;
   HashEntry** buckets;
+  size_t nEntries;
 };
+constexpr size_t kHashLoad = 4;
 HashTable* CreateHashTable(int buckets);
 BOOL AddEntry(HashTable* t, DWORD key, void* object);
 void* FindEntry(const HashTable* t, DWORD key);

@@ -1,4 +1,5 @@
 // Advances and extent of a text run, in integers only so that every machine records the same.
+#include <cmath>
 #include <limits>
 
 #include "finishing/core/jf_text.h"
@@ -19,17 +20,14 @@ uint64_t Square(int64_t v) { return static_cast<uint64_t>(v * v); }
 }  // namespace
 
 uint64_t CeilSqrt(uint64_t v) {
-  // The answer lies in [0, 2^32]; search for the smallest r with r * r >= v (no square overflows).
-  uint64_t lo = 0, hi = uint64_t{1} << 32;
-  while (lo < hi) {
-    const uint64_t mid = lo + (hi - lo) / 2;
-    if (mid * mid >= v) {
-      hi = mid;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  return lo;
+  // A floating-point estimate, then corrected in integers, so that the answer does not depend on
+  // the machine's rounding: r ends as the floor root (r < 2^32, so no square overflows).
+  constexpr uint64_t kMax = 0xFFFFFFFF;
+  uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(v)));
+  if (r > kMax) r = kMax;
+  while (r * r > v) --r;
+  while (r < kMax && (r + 1) * (r + 1) <= v) ++r;
+  return r * r == v ? r : r + 1;
 }
 
 DWORD ComputeAdvances(const POINTL* origins, ULONG n, LONG* advances, POINTL* extent) {

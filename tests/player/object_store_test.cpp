@@ -3,6 +3,9 @@
 // references, references that fail, and the DC's state after a path record that fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/gdi/dc_state.h"
 #include "platform/gdi/paths.h"
 #include "player/objects.h"
@@ -276,6 +279,32 @@ TEST_F(VectorTest, APageBeforeTheDefiningPageReplaysTheBrush) {
       seq.push_back(l.find("brush=solid:00FF00") != std::string::npos ? "solid" : l.find("brush=solid") == std::string::npos ? "hatch" : "other");
   }
   EXPECT_EQ(seq, (std::vector<std::string>{"hatch", "solid", "page", "hatch", "page"}));
+}
+
+// A table that takes far more entries than its first buckets: every key stays found while the
+// buckets grow, after removals too, and no bucket's chain grows with the number of entries.
+TEST(HashTable, ManyEntriesStayFoundAndChainsStayShort) {
+  vp::HashTable* t = vp::CreateHashTable(vp::kHashBuckets);
+  ASSERT_NE(t, nullptr);
+  std::vector<int> objects(20000);
+  // Journal positions: increasing, with record-like gaps.
+  auto key = [](size_t i) { return static_cast<DWORD>(64 + 37 * i); };
+  for (size_t i = 0; i < objects.size(); ++i) ASSERT_TRUE(vp::AddEntry(t, key(i), &objects[i]));
+  EXPECT_GT(t->nBuckets, vp::kHashBuckets);
+  size_t longest = 0;
+  for (int b = 0; b < t->nBuckets; ++b) {
+    size_t n = 0;
+    for (vp::HashEntry* e = t->buckets[b]; e != nullptr; e = e->next) ++n;
+    longest = std::max(longest, n);
+  }
+  EXPECT_LE(longest, 4 * vp::kHashLoad);
+  for (size_t i = 0; i < objects.size(); i += 2) EXPECT_EQ(vp::DelEntry(t, key(i)), &objects[i]);
+  for (size_t i = 0; i < objects.size(); ++i)
+    EXPECT_EQ(vp::FindEntry(t, key(i)), i % 2 == 0 ? nullptr : &objects[i]) << i;
+  EXPECT_EQ(t->nEntries, objects.size() / 2);
+  // The table's own entries only: the objects are not the table's to release.
+  for (size_t i = 1; i < objects.size(); i += 2) vp::DelEntry(t, key(i));
+  vp::FreeHashTable(t, vp::kObjBrush);
 }
 
 }  // namespace

@@ -25,6 +25,19 @@ TEST(TextRun, CeilSqrtIsTheSmallestRootNotBelow) {
   for (const Case& c : cases) EXPECT_EQ(CeilSqrt(c.v), c.r) << c.v;
 }
 
+// Beside every square of roots spread over the whole range (where a floating estimate is off by
+// one), the root is the smallest whose square is not below the value.
+TEST(TextRun, CeilSqrtBesideSquares) {
+  for (uint64_t k = 2; k < (uint64_t{1} << 32); k = k * 3 + 7) {
+    for (const uint64_t kk : {k, (uint64_t{1} << 32) - k}) {
+      const uint64_t sq = kk * kk;
+      EXPECT_EQ(CeilSqrt(sq), kk);
+      EXPECT_EQ(CeilSqrt(sq - 1), kk) << sq - 1;
+      EXPECT_EQ(CeilSqrt(sq + 1), kk + 1) << sq + 1;
+    }
+  }
+}
+
 TEST(TextRun, AdvancesAndExtent) {
   struct Case {
     const char* what;
