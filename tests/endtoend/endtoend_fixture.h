@@ -22,8 +22,6 @@
 
 namespace velq::test {
 
-inline constexpr int kEndToEndDpi = 18;  // the render resolution: small rasters, quick probes
-
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,13 +75,6 @@ class EndToEndTest : public ::testing::Test {
     EXPECT_EQ(plat::ReadPrinterJobList(kPrinter, &jobs), ERROR_SUCCESS);
     return jobs;
   }
-  static std::vector<Raster> Render(const std::string& job) {
-    const RenderResult r = RenderPostScript(job, kEndToEndDpi, true);
-    EXPECT_TRUE(r.run.ok()) << r.run.Transcript();
-    EXPECT_EQ(r.run.err.find("Error"), std::string::npos) << r.run.Transcript();
-    return r.pages;
-  }
-
   static constexpr char16_t kPrinter[] = u"End to end";
   std::unique_ptr<ScratchDir> scratch_;
   std::string temp_;

@@ -2,6 +2,7 @@
 // handed off, replayed by the player and rendered, with the journal gone afterwards. Ghostscript
 // shows where every page landed on which sheet and which way it faces, the sheets' number and
 // size, the separator lines between the cells, and the PJL and DSC lines of the stream.
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
