@@ -120,7 +120,8 @@ struct PathPlayer {
 
 int32_t myPolyDraw(PlayerGlobals* g, const POINT* points, const BYTE* types, int count, BOOL rectangle) {
   if (count <= 0) return g->iError;
-  if (rectangle && GetROP2(g->hdc) == R2_COPYPEN && IsRectangle(points, types, count)) {
+  // A blit paints the brush's background too: only a fill with an opaque background may become one.
+  if (rectangle && GetROP2(g->hdc) == R2_COPYPEN && GetBkMode(g->hdc) == OPAQUE && IsRectangle(points, types, count)) {
     int left = points[0].x, right = points[0].x, top = points[0].y, bottom = points[0].y;
     for (int i = 1; i < 4; ++i) {
       left = std::min<int>(left, points[i].x);

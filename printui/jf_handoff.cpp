@@ -200,6 +200,7 @@ int JFEndDocEvent(HDC hdc, _MCB* mcb, BOOL abort) {
     return DOCUMENTEVENT_SUCCESS;
   }
   if (abort) {
+    Debug(u"the document was aborted; the journal is deleted", mine.journal);
     DeleteFileW(mine.journal.c_str());
     return DOCUMENTEVENT_SUCCESS;
   }

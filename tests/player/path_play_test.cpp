@@ -115,6 +115,8 @@ TEST_F(VectorTest, AFilledRectangleWithoutPenIsOnePatBlt) {
       {"with a pen", RectPoints(100, 100, 200, 200), 0x0B, true, false, 0x0D0D, false},
       {"inside BEGIN_PATH", RectPoints(100, 100, 200, 200), 0x0B, false, true, 0x0D0D, false},
       {"under R2_XORPEN", RectPoints(100, 100, 200, 200), 0x0B, false, false, 0x0707, false},
+      // A transparent background (R2_NOP behind R2_COPYPEN): a blit would paint the hatch's gaps.
+      {"with a transparent background", RectPoints(100, 100, 200, 200), 0x0B, false, false, 0x0B0D, false},
       {"not closed", RectPoints(100, 100, 200, 200), 0x01, false, false, 0x0D0D, false},
       {"slanted", {{1600, 1600}, {3200, 1700}, {3200, 3200}, {1600, 3200}}, 0x0B, false, false, 0x0D0D, false},
   };
