@@ -70,8 +70,8 @@ TEST_F(EndToEndTest, ReverseOrderAndAForcedJobRenderThePlainJobsPixels) {
   }
 }
 
-// The print command's own pages: the benchmark page of 500 stroked and filled paths, and the
-// photo image page.
+// The print command's own pages: the benchmark page of 500 stroked and filled paths, the benchmark
+// text page and the photo image page.
 TEST_F(EndToEndTest, ThePrintCommandsReversedAndForcedJobsRenderItsPlainJobsPixels) {
   const struct {
     const char* what;
@@ -82,7 +82,7 @@ TEST_F(EndToEndTest, ThePrintCommandsReversedAndForcedJobsRenderItsPlainJobsPixe
       {"reverse order only", {"--set", "PrintOrder=1"}, "the journal player printed it as job"},
       {"forced", {"--set", "fEnableCharSubst=1"}, "the journal player printed it as job"},
   };
-  for (const char* content : {"vector", "image"}) {
+  for (const char* content : {"vector", "text", "image"}) {
     SCOPED_TRACE(content);
     std::vector<Raster> want;
     for (const auto& c : cases) {
