@@ -94,18 +94,7 @@ Drawing Images(bool withRop) {
 // A portrait page with a line, then the images on a landscape page: 2-up with the first page
 // portrait, the player turns the landscape page into its cell.
 Drawing ImagesOnALandscapePage(std::vector<BYTE> landscape) {
-  return [landscape](HDC hdc) {
-    ASSERT_GT(StartJob(hdc), 0) << GetLastError();
-    ASSERT_GT(StartPage(hdc), 0);
-    EXPECT_TRUE(MoveToEx(hdc, 100, 100, nullptr));
-    EXPECT_TRUE(LineTo(hdc, 900, 700));
-    ASSERT_GT(EndPage(hdc), 0);
-    ASSERT_EQ(ResetDCW(hdc, reinterpret_cast<const DEVMODEW*>(landscape.data())), hdc) << GetLastError();
-    ASSERT_GT(StartPage(hdc), 0);
-    ImagePage(hdc, false);
-    ASSERT_GT(EndPage(hdc), 0);
-    ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
-  };
+  return OnATurnedPage(std::move(landscape), [](HDC hdc) { ImagePage(hdc, false); });
 }
 
 using Grid = std::vector<std::vector<std::string>>;

@@ -52,6 +52,23 @@ inline int StartJob(HDC hdc, const std::string& output = "", const char16_t* doc
   return StartDocW(hdc, &di);
 }
 
+// A portrait page with a line, then `page` drawn on a page reset to the DEVMODE `landscape`: played
+// 2-up, the player scales that page into its cell and turns it.
+inline Drawing OnATurnedPage(std::vector<BYTE> landscape, std::function<void(HDC)> page) {
+  return [landscape, page](HDC hdc) {
+    ASSERT_GT(StartJob(hdc), 0) << GetLastError();
+    ASSERT_GT(StartPage(hdc), 0);
+    EXPECT_TRUE(MoveToEx(hdc, 100, 100, nullptr));
+    EXPECT_TRUE(LineTo(hdc, 900, 700));
+    ASSERT_GT(EndPage(hdc), 0);
+    ASSERT_EQ(ResetDCW(hdc, reinterpret_cast<const DEVMODEW*>(landscape.data())), hdc) << GetLastError();
+    ASSERT_GT(StartPage(hdc), 0);
+    page(hdc);
+    ASSERT_GT(EndPage(hdc), 0);
+    ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
+  };
+}
+
 class ReadbackTest : public RoadTest {
  public:
   static std::vector<uint8_t> JournalBytes(const std::string& path) { return Bytes(path); }

@@ -137,18 +137,7 @@ Drawing PenUnder(XFORM xf) {
 // A portrait page with a cosmetic line, then the pen on a landscape page: played 2-up, that page is
 // scaled into its cell and turned.
 Drawing PenOnATurnedPage(XFORM xf, std::vector<BYTE> landscape) {
-  return [xf, landscape](HDC hdc) {
-    ASSERT_GT(StartJob(hdc), 0) << GetLastError();
-    ASSERT_GT(StartPage(hdc), 0);
-    EXPECT_TRUE(MoveToEx(hdc, 100, 100, nullptr));
-    EXPECT_TRUE(LineTo(hdc, 900, 700));
-    ASSERT_GT(EndPage(hdc), 0);
-    ASSERT_EQ(ResetDCW(hdc, reinterpret_cast<const DEVMODEW*>(landscape.data())), hdc) << GetLastError();
-    ASSERT_GT(StartPage(hdc), 0);
-    PenPage(hdc, xf);
-    ASSERT_GT(EndPage(hdc), 0);
-    ASSERT_GT(EndDoc(hdc), 0) << GetLastError();
-  };
+  return OnATurnedPage(std::move(landscape), [xf](HDC hdc) { PenPage(hdc, xf); });
 }
 
 // The value of "key=" in a trace line up to the next blank ("" when absent).
